@@ -1,0 +1,70 @@
+#include "AboutUnit.h"
+#include "Exec.h"
+#include "Identity.h"
+#include "RealPlatform.h"
+#include "SessionEnd.h"
+#include "xdg/FlockInstanceLock.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Before the title is set, a program's title is its file name up to the first
+// dot, with the letters after the first in lower case.
+QString defaultTitle(const char *argv0)
+{
+    QString name = QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
+    name = name.section(QLatin1Char('.'), 0, 0);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+bool haveDisplay()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return true;
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!haveDisplay()) {
+        std::fputs("tavolin: no graphical display found (DISPLAY is not set); "
+                   "Tavolin needs an X11 desktop session.\n",
+                   stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    app.setApplicationName(QStringLiteral("tavolin"));
+    app.setDesktopFileName(QStringLiteral("tavolin"));
+
+    FlockInstanceLock lock;
+    if (!lock.tryAcquire(QString::fromLatin1(SingleInstanceName))) {
+        QMessageBox box(QMessageBox::NoIcon, defaultTitle(argv[0]),
+                        QStringLiteral("An another instance of application is running!"), QMessageBox::Ok);
+        box.exec();
+        return 0;
+    }
+
+    RealPlatform platform;
+    TMainForm MainForm(platform.bundle());
+    MainForm.show();
+    TAboutBox AboutBox(platform.bundle().shell, &MainForm);
+    MainForm.AboutBox = &AboutBox;
+
+    SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEnd::endRequested, &MainForm, &TMainForm::QueryEndSessionMessage);
+
+    MainForm.startUpHidden();
+    return app.exec();
+}

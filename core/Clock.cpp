@@ -1,0 +1,9 @@
+#include "Clock.h"
+
+#include <chrono>
+
+qint64 SteadyClock::nowMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+// A system-wide key combination that reaches us whatever window has the focus.
+// Keys are Windows virtual-key codes, modifiers the Windows MOD_* bits.
+class HotkeyService : public QObject
+{
+    Q_OBJECT
+public:
+    enum Modifier : quint32 { ModAlt = 1, ModControl = 2, ModShift = 4, ModWin = 8 };
+    enum class Result { Registered, Refused, Unavailable };
+
+    using QObject::QObject;
+    ~HotkeyService() override = default;
+
+    virtual bool isAvailable() const = 0;
+    // Registration identity (the "atom" of the name); 0 when unavailable.
+    virtual int addAtom(const QString &name) = 0;
+    virtual void deleteAtom(int atom) = 0;
+    // Refused: another client holds the combination, or the key does not exist.
+    virtual Result registerHotKey(int id, quint32 modifiers, quint32 virtualKey) = 0;
+    virtual void unregisterHotKey(int id) = 0;
+
+    // Brings a window to the front and gives it the focus, using the time of
+    // the last hotkey press where the window system needs one.
+    virtual void activateWindow(QWidget *window) = 0;
+
+Q_SIGNALS:
+    void activated(int id);
+};

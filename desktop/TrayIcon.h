@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+class QIcon;
+class QMenu;
+
+// The notification-area icon. A left click emits clicked(); a right click
+// opens the context menu; the middle button and double clicks add nothing.
+class TrayIcon : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~TrayIcon() override = default;
+
+    virtual void setIcon(const QIcon &icon) = 0;
+    virtual void setToolTip(const QString &tip) = 0;
+    virtual void setContextMenu(QMenu *menu) = 0;
+    // Setting the state it already has does nothing.
+    virtual void setActive(bool active) = 0;
+    virtual bool isActive() const = 0;
+
+Q_SIGNALS:
+    void clicked();
+};

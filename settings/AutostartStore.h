@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// The per-user autostart entry: a desktop entry in the XDG autostart folder
+// whose existence (not hidden, with a non-empty Exec) means "start at login".
+class AutostartStore
+{
+public:
+    // entryPath: where the entry lives; programPath: what its Exec starts.
+    AutostartStore(QString entryPath, QString programPath);
+
+    // $XDG_CONFIG_HOME (default ~/.config) + "/autostart/Tavolin.desktop".
+    static QString defaultEntryPath();
+
+    // True when the entry exists, is not hidden and its Exec is not empty.
+    // An entry that is not a desktop entry sets *error to
+    // "Invalid data type for 'Tavolin'" and answers false.
+    bool isSet(QString *error = nullptr) const;
+
+    // Writes the entry (enable) or removes it; false with *error on failure.
+    bool setEnabled(bool enable, QString *error = nullptr) const;
+
+    QString entryPath() const { return m_entryPath; }
+    QString programPath() const { return m_programPath; }
+
+private:
+    QString m_entryPath;
+    QString m_programPath;
+};

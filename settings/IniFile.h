@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// An INI file held in memory with the semantics of the classic profile
+// functions: names match ignoring case, new keys go to the end of their
+// section, new sections to the end of the file, unknown lines are kept.
+// One load reads the file once; one save writes it once, atomically.
+class IniFile
+{
+public:
+    IniFile();
+    ~IniFile();
+    IniFile(const IniFile &);
+    IniFile &operator=(const IniFile &);
+    IniFile(IniFile &&) noexcept;
+    IniFile &operator=(IniFile &&) noexcept;
+
+    // Reads the whole file. A missing file gives an empty document and true;
+    // a file that exists but cannot be read gives an empty document and false.
+    bool load(const QString &path);
+    static IniFile fromBytes(const QByteArray &content);
+    QByteArray toBytes() const;
+
+    // Writes the document through a temporary file and a rename. On failure
+    // the file on disk is unchanged, false is returned and *error (if given)
+    // holds a reason for diagnostics.
+    bool save(const QString &path, QString *error = nullptr) const;
+
+    // True once a write or an erase changed the content since load.
+    bool isModified() const;
+
+    // The value with the blanks around it removed and one pair of enclosing
+    // quotes (double or single) removed; the default when the key is absent.
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue = QString()) const;
+    bool hasKey(const QString &section, const QString &key) const;
+
+    // Replaces an existing key in place, appends a new key after the last
+    // entry of its section, or appends a new section at the end of the file.
+    void writeString(const QString &section, const QString &key, const QString &value);
+
+    // Section names in file order, as spelled; an empty name is skipped.
+    QStringList sectionNames() const;
+
+    // Removes the header line and all lines of the section.
+    void eraseSection(const QString &section);
+
+private:
+    struct Data;
+    Data *d;
+};

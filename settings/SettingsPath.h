@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// $XDG_CONFIG_HOME (default ~/.config) + "/Tavolin/tavolin.ini"; creates the
+// folder when it is missing (a failure to create it is not reported).
+QString GetSettingsFilePath();

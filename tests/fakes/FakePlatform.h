@@ -1,0 +1,191 @@
+#pragma once
+
+#include "Clock.h"
+#include "Dialogs.h"
+#include "HotkeyService.h"
+#include "KeyNames.h"
+#include "KeyboardLayouts.h"
+#include "Platform.h"
+#include "Shell.h"
+#include "TrayIcon.h"
+
+#include <QHash>
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Fakes of every desktop service. Each records what the program asked of it,
+// and answers from what the test queued.
+
+class FakeShell final : public Shell
+{
+public:
+    struct Launch
+    {
+        QString file;
+        QString params;
+        ShowMode mode;
+    };
+    QList<Launch> launches;
+    int beeps = 0;
+
+    void open(const QString &file, const QString &params, ShowMode mode) override
+    {
+        launches.append({file, params, mode});
+    }
+    void beep() override { ++beeps; }
+};
+
+class FakeDialogs final : public Dialogs
+{
+public:
+    struct Message
+    {
+        QString caption;
+        QString text;
+        Icon icon;
+        QList<Button> buttons;
+    };
+    QList<Message> messages;
+    QQueue<Button> answers; // empty: the first button is pressed
+    QQueue<std::optional<QString>> fileAnswers;
+    QQueue<std::optional<QString>> folderAnswers;
+    struct FileRequest
+    {
+        QString title;
+        QString filter;
+        QString startDir;
+    };
+    QList<FileRequest> fileRequests;
+    QStringList folderRequests; // start folders
+    QStringList execs;          // objectName of each dialog run modally
+    std::function<int(QDialog &)> onExec; // answers exec(); default: 0
+
+    Button message(QWidget *, const QString &caption, const QString &text, Icon icon,
+                   const QList<Button> &buttons) override;
+    std::optional<QString> openFileName(QWidget *, const QString &title, const QString &filter,
+                                        const QString &startDir) override;
+    std::optional<QString> existingDirectory(QWidget *, const QString &startDir) override;
+    int exec(QDialog &dialog) override;
+};
+
+class FakeTrayIcon final : public TrayIcon
+{
+    Q_OBJECT
+public:
+    using TrayIcon::TrayIcon;
+    QString toolTip;
+    QMenu *menu = nullptr;
+    bool active = false;
+    int switches = 0; // how many times the state really changed
+
+    void setIcon(const QIcon &) override {}
+    void setToolTip(const QString &tip) override { toolTip = tip; }
+    void setContextMenu(QMenu *m) override { menu = m; }
+    void setActive(bool a) override
+    {
+        if (a != active) {
+            active = a;
+            ++switches;
+        }
+    }
+    bool isActive() const override { return active; }
+    void click() { Q_EMIT clicked(); }
+};
+
+class FakeHotkeyService final : public HotkeyService
+{
+    Q_OBJECT
+public:
+    using HotkeyService::HotkeyService;
+    struct Call
+    {
+        QString what; // "register", "unregister", "addAtom", "deleteAtom"
+        int id;
+        quint32 modifiers;
+        quint32 key;
+    };
+    QList<Call> calls;
+    bool available = true;
+    Result nextResult = Result::Registered;
+    int nextAtom = 0xC001;
+    int activations = 0;
+
+    bool isAvailable() const override { return available; }
+    int addAtom(const QString &) override
+    {
+        calls.append({QStringLiteral("addAtom"), nextAtom, 0, 0});
+        return nextAtom;
+    }
+    void deleteAtom(int atom) override { calls.append({QStringLiteral("deleteAtom"), atom, 0, 0}); }
+    Result registerHotKey(int id, quint32 modifiers, quint32 key) override
+    {
+        calls.append({QStringLiteral("register"), id, modifiers, key});
+        return available ? nextResult : Result::Unavailable;
+    }
+    void unregisterHotKey(int id) override { calls.append({QStringLiteral("unregister"), id, 0, 0}); }
+    void activateWindow(QWidget *window) override;
+    void press(int id) { Q_EMIT activated(id); }
+};
+
+class FakeKeyboardLayouts final : public KeyboardLayouts
+{
+    Q_OBJECT
+public:
+    using KeyboardLayouts::KeyboardLayouts;
+    QList<Entry> layouts{{QStringLiteral("ENU"), 0}, {QStringLiteral("RUS"), 1}};
+    quint32 current = 0;
+    bool available = true;
+    bool refuse = false;
+    QList<quint32> activations;
+
+    bool isAvailable() const override { return available; }
+    QList<Entry> installedLayouts() override { return layouts; }
+    quint32 currentLayout() override { return current; }
+    bool activate(quint32 handle) override
+    {
+        activations.append(handle);
+        if (refuse)
+            return false;
+        setCurrent(handle);
+        return true;
+    }
+    // The user (or another program) switches the layout.
+    void setCurrent(quint32 handle)
+    {
+        const quint32 from = current;
+        current = handle;
+        if (from != handle)
+            Q_EMIT layoutChanged(from, handle);
+    }
+};
+
+class FakeKeyNames final : public KeyNames
+{
+public:
+    QHash<int, QString> names; // virtual key -> name for keys outside the fixed table
+    QString keyName(int vk) const override { return names.value(vk); }
+};
+
+class FakeClock final : public Clock
+{
+public:
+    qint64 now = 1'000'000;
+    qint64 nowMs() const override { return now; }
+};
+
+struct FakePlatform
+{
+    FakeShell shell;
+    FakeDialogs dialogs;
+    FakeTrayIcon tray;
+    FakeHotkeyService hotkeys;
+    FakeKeyboardLayouts layouts;
+    FakeKeyNames keyNames;
+    FakeClock clock;
+
+    Platform bundle() { return Platform{shell, dialogs, tray, hotkeys, layouts, keyNames, clock}; }
+};

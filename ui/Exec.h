@@ -1,0 +1,244 @@
+#pragma once
+
+#include "LaunchItem.h"
+#include "Platform.h"
+#include "ShortCut.h"
+
+#include <QWidget>
+
+class CatalogueModel;
+class FileNameEdit;
+class FloatSpinEdit;
+class HotKeyCaptureEdit;
+class LinkLabel;
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class TAboutBox;
+
+// The launcher's one window. Its controls are its state: the check boxes are
+// the options and the rows of ItemsList are the catalogue. The handlers keep
+// the names of the events they serve; each is a few lines over core/.
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(const Platform &platform, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Fixed geometry of the window's client area.
+    static constexpr int ClientWidth = 378;
+    static constexpr int ClientHeight = 409;
+
+    // ---- controls (public so the tests can drive them, as a form's fields) ----
+    // bottom panel
+    QFrame *Panel3;
+    QPushButton *btnAbout;
+    LinkLabel *Label9;
+    QPushButton *btnExit;
+    // pages
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1;
+    QWidget *TabSheet2;
+    // page "Run applications"
+    QGroupBox *GroupBox2;
+    QLabel *Label5;
+    QLabel *Label10;
+    QLabel *Label8;
+    QLineEdit *Combination;
+    QPushButton *btnRun;
+    QLineEdit *AdditParamsEdit;
+    FloatSpinEdit *SecondsCounter;
+    QFrame *Panel1;
+    QLabel *Label1;
+    QTreeView *ItemsList;
+    CatalogueModel *Items; // the model behind ItemsList
+    QFrame *Panel2;
+    QLabel *Label2;
+    QLabel *Label7;
+    QLabel *Label3;
+    QLabel *Label4;
+    QLineEdit *HotCombEdit;
+    QLineEdit *AppCaptionEdit;
+    FileNameEdit *edAppFile;
+    QToolButton *SpeedButton1;
+    FileNameEdit *edAppParams;
+    QPushButton *AddItmBttn;
+    QPushButton *btnChangeItem;
+    QPushButton *btnUpdateItem;
+    QPushButton *btnStopEditing;
+    QLineEdit *SelectDir1; // never shown: holds the last folder chosen
+    // page "Options"
+    QGroupBox *GroupBox3;
+    QCheckBox *AlwaysOnTopSwitch;
+    QCheckBox *MinimizeOnExit;
+    QCheckBox *ShowIconInSysTraySwitch;
+    QGroupBox *GroupBox5;
+    QCheckBox *AutoSaveCFG;
+    QCheckBox *LoadMinimizedSwitch;
+    QCheckBox *ClrCombntnFildOnMinSwtch;
+    QCheckBox *chbAutoLoadSwitch;
+    QGroupBox *GroupBox4;
+    QCheckBox *ExitOnESCSwitch;
+    QCheckBox *CloseOnDeactiveSwitch;
+    QCheckBox *CloseOnAppRunSwitch;
+    QGroupBox *GroupBox1;
+    QCheckBox *TimeCheckBox;
+    QLabel *Label6;
+    FloatSpinEdit *SecondToWaitSpin;
+    QGroupBox *KeyboardGroupBox;
+    QCheckBox *SwitchKeybLayout;
+    QListWidget *lstLayoutsList;
+    QCheckBox *swtCaseInsens;
+    QToolButton *btnReFreshLayoutsLst;
+    QGroupBox *GroupBox6;
+    QCheckBox *AllowHotKeySwitch;
+    HotKeyCaptureEdit *HotKeyEdit;
+    QToolButton *ApplyNewHotKey;
+    QCheckBox *chbWithWinKey;
+    QCheckBox *chbCombinationAsApp;
+    QCheckBox *chbUsePredefinedCombs;
+    QPushButton *btnListPredefined;
+    // menus
+    QMenu *mnuAppsList;
+    QAction *Deleteitem1;
+    QAction *N1;
+    QAction *N2;
+    QAction *Autoresizecolumns1;
+    QMenu *PopUpFromTray;
+    QAction *Open1;
+    QAction *N3;
+    QAction *TerminateTavolin1;
+    // timers
+    QTimer *Timer1;
+    QTimer *Timer2;
+
+    TAboutBox *AboutBox = nullptr; // created by the main routine after this window
+
+    // ---- unit state (never saved) ----
+    bool SettingsModified = false;
+    bool IsEditingItem = false;
+    bool ExitRequested = false;
+    bool FirstDeactivation = false;
+    qint64 CountdownDeadlineMs = 0;
+    qint64 CountdownNowMs = 0;
+    int SortColumn = 0;
+    int SortDirection = 0;
+    quint32 PreviousKeyboardLayout = 0;
+    int StartLeft = 0;
+    int StartTop = 0;
+    ShortCut OpenHotKey = 0;
+    int HotKeyAtom = 0;
+
+    // ---- window and start-up (Exec.cpp, ExecWindow.cpp) ----
+    void FormCreate();
+    // The end of start-up: with "Minimize on startup" the program hides at once.
+    void startUpHidden();
+    void FormActivate();
+    void FormCloseQuery(bool &CanClose);
+    void FormDeactivate();
+    void AppDeactivate();
+    void Open1Click();
+    void RxTrayIcon1Click();
+    void btnAboutClick();
+    void btnExitClick();
+    void TerminateTavolin1Click();
+    void QueryEndSessionMessage();
+    void Label9Click();
+    // The application window's operations (the program's whole set of windows).
+    void minimizeApplication();
+    void hideApplication();
+    void showApplicationNormally();
+    void showAndFront();
+    bool isApplicationMinimized() const;
+    // Closes the window through the close query; true when the close went through.
+    bool closeMainForm();
+
+    // ---- run command and countdown (ExecRun.cpp) ----
+    void btnRunClick();
+    int RunPredefinedCombination(const QString &Code);
+    void LaunchFile(const QString &File, const QString &Params);
+    void btnListPredefinedClick();
+    void ItemsListDblClick();
+    // Returns true when the key was consumed (not passed on to the control).
+    bool FormKeyDown(int &Key, QObject *target);
+    void Timer1Timer();
+    void Timer2Timer();
+
+    // ---- settings (ExecSettings.cpp) ----
+    void LoadIni();
+    // False when the file could not be written; *error then holds the message.
+    bool SaveIni(QString *error = nullptr);
+    void SetSettingsModified(bool value);
+    void chbAutoLoadSwitchClick();
+
+    // ---- item editing and list order (ExecEditing.cpp) ----
+    void AddItmBttnClick();
+    void N1Click();
+    void btnChangeItemClick();
+    void btnUpdateItemClick();
+    void btnStopEditingClick();
+    void Deleteitem1Click();
+    bool ItemsListKeyDown(int Key);
+    void DeleteSelectedItem();
+    void SpeedButton1Click();
+    void SelectDir1AfterDialog(const QString &path, bool accepted);
+    void ItemsListColumnClick(int column);
+    void Autoresizecolumns1Click();
+    int selectedRow() const; // -1 when no row is selected
+
+    // ---- hotkey and keyboard layout (ExecDesktop.cpp) ----
+    void ApplyNewHotKeyClick();
+    void RegisterOpenHotKey(ShortCut value);
+    void UnregisterOpenHotKey();
+    void HotKeyMessage();
+    void btnReFreshLayoutsLstClick();
+    void CombinationEnter();
+    void CombinationExit();
+    // The layout in force changed; a change the user makes while the code
+    // field has the focus is undone.
+    void AppMessage(quint32 fromLayout, quint32 toLayout);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void createControls();
+    void createRunPage();
+    void createOptionsPage();
+    void createMenus();
+    void setTabOrders();
+    // Each area connects its own handlers.
+    void wireWindow();
+    void wireRun();
+    void wireSettings();
+    void wireEditing();
+    void wireDesktop();
+
+    Platform m_platform;
+
+    // ---- window-area private state ----
+    bool m_firstShowDone = false;
+    bool m_firstActivationDone = false;
+
+    // ---- run-area private state ----
+
+    // ---- settings-area private state ----
+
+    // ---- editing-area private state ----
+
+    // ---- desktop-area private state ----
+};
