@@ -180,6 +180,10 @@ public:
     // False when the file could not be written; *error then holds the message.
     bool SaveIni(QString *error = nullptr);
     void SetSettingsModified(bool value);
+    // After a failed save at an exit: shows the error box, then (not at the end
+    // of the session) asks whether to quit without saving. At the end of the
+    // session the error goes to standard error instead. True: go on ending.
+    bool reportFailedSave(const QString &error, bool endOfSession);
     void chbAutoLoadSwitchClick();
 
     // ---- item editing and list order (ExecEditing.cpp) ----
@@ -212,7 +216,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override; // key preview (ExecRun.cpp)
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -10,3 +10,4 @@ void TMainForm::ItemsListDblClick() {}
 bool TMainForm::FormKeyDown(int &, QObject *) { return false; }
 void TMainForm::Timer1Timer() {}
 void TMainForm::Timer2Timer() {}
+bool TMainForm::eventFilter(QObject *watched, QEvent *event) { return QWidget::eventFilter(watched, event); }

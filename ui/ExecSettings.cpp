@@ -6,3 +6,4 @@ void TMainForm::LoadIni() {}
 bool TMainForm::SaveIni(QString *) { return true; }
 void TMainForm::SetSettingsModified(bool value) { SettingsModified = value; }
 void TMainForm::chbAutoLoadSwitchClick() {}
+bool TMainForm::reportFailedSave(const QString &, bool) { return true; }

@@ -56,5 +56,4 @@ void TMainForm::closeEvent(QCloseEvent *event)
 }
 
 void TMainForm::changeEvent(QEvent *event) { QWidget::changeEvent(event); }
-bool TMainForm::eventFilter(QObject *watched, QEvent *event) { return QWidget::eventFilter(watched, event); }
 void TMainForm::showEvent(QShowEvent *event) { QWidget::showEvent(event); }
