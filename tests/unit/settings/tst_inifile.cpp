@@ -38,6 +38,8 @@ private slots:
     void lookups();
     void listing_data();
     void listing();
+    void largeSection_data();
+    void largeSection();
     void duplicateSectionsErasedOneByOne();
     void unchangedWriteChangesNothing();
     void copiesAreIndependent();
@@ -237,6 +239,45 @@ void TestIniFile::listing()
     QFETCH(QByteArray, content);
     QFETCH(QStringList, names);
     QCOMPARE(IniFile::fromBytes(content).sectionNames(), names);
+}
+
+void TestIniFile::largeSection_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::newRow("few keys") << 5;
+    QTest::newRow("many keys") << 300; // large sections look keys up through an index
+}
+
+void TestIniFile::largeSection()
+{
+    QFETCH(int, keys);
+    QByteArray content("[big]\n");
+    for (int i = 0; i < keys; ++i)
+        content += "Key" + QByteArray::number(i) + '=' + QByteArray::number(i) + '\n';
+    content += "KEY3=duplicate\nk=kelvin\n\xC3\x84rger=1\n;end\n";
+    IniFile ini = IniFile::fromBytes(content);
+    QCOMPARE(ini.readString(u"BIG"_s, u"key3"_s), u"3"_s);
+    QCOMPARE(ini.readString(u"big"_s, u"KEY%1"_s.arg(keys - 1)), QString::number(keys - 1));
+    QCOMPARE(ini.readString(u"big"_s, u"\u212A"_s), u"kelvin"_s); // KELVIN SIGN folds to k
+    QCOMPARE(ini.readString(u"big"_s, u"ärger"_s), u"1"_s);
+    QVERIFY(!ini.hasKey(u"big"_s, u"Key%1"_s.arg(keys)));
+
+    // New keys go after the last entry and are found at once, in any case.
+    for (int i = 0; i < 40; ++i) {
+        ini.writeString(u"big"_s, u"New%1"_s.arg(i), QString::number(i));
+        QCOMPARE(ini.readString(u"big"_s, u"NEW%1"_s.arg(i)), QString::number(i));
+    }
+    ini.writeString(u"big"_s, u"new7"_s, u"seven"_s);
+    ini.writeString(u"big"_s, u"KEY3"_s, u"three"_s);
+    QByteArray expected = content;
+    expected.replace("Key3=3\n", "Key3=three\n");
+    QByteArray added;
+    for (int i = 0; i < 40; ++i)
+        added +=
+            "New" + QByteArray::number(i) + '=' + (i == 7 ? "seven" : QByteArray::number(i)) + '\n';
+    expected.replace(";end\n", QByteArray(added + ";end\n"));
+    QCOMPARE(ini.toBytes(), expected);
+    QCOMPARE(IniFile::fromBytes(expected).readString(u"big"_s, u"new39"_s), u"39"_s);
 }
 
 void TestIniFile::duplicateSectionsErasedOneByOne()
