@@ -16,61 +16,41 @@
 
 namespace {
 
-bool isWordBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n';
-}
-
 // For the shell a '#' that begins a word opens a comment, so "issue #5" would
-// lose "#5" without a word. Here it is text: escape it before splitting.
+// lose "#5" without a word (and GLib also takes a '#' after an escaped blank
+// for one). Here it is text: escape every '#' outside quotes before splitting.
 QString protectHashes(const QString &text)
 {
     enum class Quote { None, Single, Double };
     QString out;
     out.reserve(text.size() + 4);
     Quote quote = Quote::None;
-    bool wordStart = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if (c == u'\\' && quote != Quote::Single && i + 1 < text.size()) {
+            out += c;
+            out += text.at(++i); // already escaped, or not special in double quotes
+            continue;
+        }
         switch (quote) {
         case Quote::None:
-            if (c == u'\\') {
-                out += c;
-                if (i + 1 < text.size()) {
-                    const QChar next = text.at(++i);
-                    out += next;
-                    // A backslash before a line break joins the lines: the
-                    // word state stays as it was.
-                    if (next != u'\n')
-                        wordStart = false;
-                }
-                continue;
-            }
             if (c == u'\'')
                 quote = Quote::Single;
             else if (c == u'"')
                 quote = Quote::Double;
-            else if (c == u'#' && wordStart)
+            else if (c == u'#')
                 out += u'\\';
-            wordStart = isWordBlank(c);
-            out += c;
             break;
         case Quote::Single:
             if (c == u'\'')
                 quote = Quote::None;
-            out += c;
             break;
         case Quote::Double:
-            if (c == u'\\' && i + 1 < text.size()) {
-                out += c;
-                out += text.at(++i);
-                continue;
-            }
             if (c == u'"')
                 quote = Quote::None;
-            out += c;
             break;
         }
+        out += c;
     }
     return out;
 }

@@ -60,10 +60,24 @@ std::optional<QString> spawnDetached(const LaunchPlan &plan)
 
 std::optional<QString> openWithDefaultHandler(const QString &uri)
 {
+    const QByteArray bytes = uri.toUtf8();
     GError *error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.toUtf8().constData(), nullptr, &error))
-        return takeMessage(error);
-    return std::nullopt;
+    if (g_app_info_launch_default_for_uri(bytes.constData(), nullptr, &error))
+        return std::nullopt;
+    QString reason = takeMessage(error);
+    // For an address whose kind nothing handles GIO says only "Operation not
+    // supported"; say what is missing.
+    if (gchar *scheme = g_uri_parse_scheme(bytes.constData())) {
+        const QString name = QString::fromUtf8(scheme);
+        GAppInfo *handler =
+            name == QLatin1String("file") ? nullptr : g_app_info_get_default_for_uri_scheme(scheme);
+        if (handler)
+            g_object_unref(handler);
+        else if (name != QLatin1String("file"))
+            reason = QStringLiteral("No program is set to open \"%1:\" addresses.").arg(name);
+        g_free(scheme);
+    }
+    return reason;
 }
 
 } // namespace
