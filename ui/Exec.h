@@ -212,6 +212,16 @@ public:
     // The layout in force changed; a change the user makes while the code
     // field has the focus is undone.
     void AppMessage(quint32 fromLayout, quint32 toLayout);
+    // The load's hotkey steps: "HotKey" text -> OpenHotKey (an empty text keeps
+    // it), registration when "Open on hotkey" is on, then the field shows it.
+    void loadHotKeySetting(const QString &text);
+    // The load's layout steps: refill the list, select the stored layout
+    // (the last equal entry), report one that is missing.
+    void loadLayoutSetting(const QString &stored);
+    // What the save stores for "HotKey" and "SelKeybLayout" (the latter selects
+    // entry 0 first when no entry is selected).
+    QString hotKeySettingForSave() const;
+    QString layoutSettingForSave();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

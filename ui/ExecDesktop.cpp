@@ -10,3 +10,7 @@ void TMainForm::btnReFreshLayoutsLstClick() {}
 void TMainForm::CombinationEnter() {}
 void TMainForm::CombinationExit() {}
 void TMainForm::AppMessage(quint32, quint32) {}
+void TMainForm::loadHotKeySetting(const QString &) {}
+void TMainForm::loadLayoutSetting(const QString &) {}
+QString TMainForm::hotKeySettingForSave() const { return {}; }
+QString TMainForm::layoutSettingForSave() { return {}; }
