@@ -255,4 +255,10 @@ private:
     // ---- editing-area private state ----
 
     // ---- desktop-area private state ----
+    KeyNameFn keyNameFunction() const;
+    // The entry of lstLayoutsList that is selected, or null.
+    class QListWidgetItem *selectedLayoutEntry() const;
+    int m_lastHotKeyResult = 0;  // HotkeyService::Result of the latest registration
+    quint32 m_heldLayout = 0;    // the layout the code field keeps while it has the focus
+    QString m_storedLayoutText;  // "SelKeybLayout" as loaded, kept when there is no list
 };
