@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "ShortCut.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class CatalogueModel;
@@ -14,6 +15,7 @@ class LinkLabel;
 class QAction;
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -249,6 +251,11 @@ private:
     bool m_firstActivationDone = false;
 
     // ---- run-area private state ----
+    void startCountdown();
+    // The key preview of one key press; true when the key was consumed.
+    bool previewKey(QWidget *receiver, QKeyEvent *event);
+    const QEvent *m_previewedEvent = nullptr;
+    QPointer<QWidget> m_previewedReceiver;
 
     // ---- settings-area private state ----
 
