@@ -165,6 +165,11 @@ public:
     bool isApplicationMinimized() const;
     // Closes the window through the close query; true when the close went through.
     bool closeMainForm();
+    // The stay-on-top style from "Always on top"; the settings load calls it,
+    // before the window is first shown.
+    void applyStayOnTop();
+    // True once a close went through: the quit request is posted.
+    bool isEnding() const { return m_ending; }
 
     // ---- run command and countdown (ExecRun.cpp) ----
     void btnRunClick();
@@ -247,6 +252,21 @@ private:
     Platform m_platform;
 
     // ---- window-area private state ----
+    // The application window: shown; minimized with its taskbar button (only
+    // while an item is edited, or for a moment on the way to hidden); or
+    // minimized and hidden (no taskbar button).
+    enum class AppState { Shown, Minimized, Hidden };
+    // The About box while it is open: shown, or hidden with the application.
+    enum class AboutState { Closed, Open, Suspended };
+    void suspendAboutBox();
+    void resumeAboutBox();
+    void onApplicationStateChanged(Qt::ApplicationState state);
+    AppState m_appState = AppState::Shown;
+    AboutState m_aboutState = AboutState::Closed;
+    int m_aboutSuspensions = 0;
+    class QEventLoop *m_aboutWait = nullptr;
+    bool m_ending = false;
+    bool m_endingSession = false;
     bool m_firstShowDone = false;
     bool m_firstActivationDone = false;
 
