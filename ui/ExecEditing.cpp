@@ -77,8 +77,10 @@ void TMainForm::wireEditing()
 
     // The list sorts itself only by code; a header click sorts once by that
     // column, through our own comparison and marks.
+    // (Switching the view's sorting off also makes the sections unclickable.)
     ItemsList->setSortingEnabled(false);
     ItemsList->header()->setSortIndicatorShown(false);
+    ItemsList->header()->setSectionsClickable(true);
     connect(ItemsList->header(), &QHeaderView::sectionClicked, this,
             &TMainForm::ItemsListColumnClick);
 }
