@@ -167,6 +167,9 @@ struct IniFile::Data
     std::vector<Line> lines;
     std::vector<Entry> entries;
     qsizetype preambleEnd = 0; // lines before the first header
+    // The file's last line when it has no line end: it gets one as soon as
+    // a line is put after it, and keeps it (as a rewrite of the file would).
+    qsizetype openLine = -1;
     std::vector<Section> sections;
     QHash<Name, qsizetype> sectionIndex; // first live section of each name
     bool modified = false;
@@ -292,6 +295,8 @@ void IniFile::Data::parse(QByteArray content)
     }
     if (sections.empty())
         preambleEnd = qsizetype(lines.size());
+    if (!lines.empty() && lines.back().end == LineEnd::None)
+        openLine = qsizetype(lines.size()) - 1;
 }
 
 qsizetype IniFile::Data::findEntry(const Section &section, const QString &key) const
@@ -453,7 +458,13 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     const QByteArray valueBytes = value.toUtf8();
     Section *s = d->findSection(section);
+    const auto closeOpenLine = [this] {
+        d->lines[size_t(d->openLine)].end = d->lineEnd;
+        d->openLine = -1;
+    };
     if (!s) {
+        if (d->openLine >= 0)
+            closeOpenLine();
         const qsizetype header = qsizetype(d->lines.size());
         d->lines.push_back(Line{'[' + section.toUtf8() + ']', d->lineEnd});
         Section added;
@@ -483,6 +494,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         return;
     }
     // After the last entry; the lines that followed it stay after the new one.
+    if (d->openLine >= s->header && d->openLine < s->bodyEnd)
+        closeOpenLine();
     const QByteArray keyBytes = key.toUtf8();
     const qsizetype lineIndex = qsizetype(d->lines.size());
     d->lines.push_back(Line{keyBytes + '=' + valueBytes, d->lineEnd});
