@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -60,7 +61,7 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    std::vector<double> loads, saves, saveChanged;
+    std::vector<double> loads, saves, saveChanged, readRef, writeRef;
     std::vector<Row> rows;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
@@ -96,6 +97,24 @@ int main(int argc, char **argv)
         ini.save(path);
         saves.push_back(double(t.nsecsElapsed()) / 1e6);
 
+        // The floor for both: reading the bytes, and writing them through QSaveFile.
+        t.restart();
+        QByteArray bytes;
+        {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                bytes = f.readAll();
+        }
+        readRef.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        {
+            QSaveFile f(dir.filePath(u"plain.ini"_s));
+            f.setDirectWriteFallback(false);
+            if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+                f.commit();
+        }
+        writeRef.push_back(double(t.nsecsElapsed()) / 1e6);
+
         // A save where every item changed and a tenth are new.
         t.restart();
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -113,5 +132,7 @@ int main(int argc, char **argv)
     std::printf("load + read all items:      median %.1f ms\n", median(loads));
     std::printf("write all items + save:     median %.1f ms\n", median(saves));
     std::printf("changed/new items + save:   median %.1f ms\n", median(saveChanged));
+    std::printf("reference: read the bytes:  median %.1f ms\n", median(readRef));
+    std::printf("reference: QSaveFile write: median %.1f ms\n", median(writeRef));
     return 0;
 }
