@@ -82,7 +82,10 @@ void TestXdgShell::initTestCase()
     // Before GIO first looks: a private tree of desktop folders whose only
     // handler is the recorder, no session bus, no VFS daemon.
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QLatin1String("/data")));
-    qputenv("XDG_DATA_DIRS", "/usr/share"); // the MIME database
+    // The system's MIME database, but none of the system's programs.
+    QVERIFY(root.mkpath(QStringLiteral("share")));
+    QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), m_root + QLatin1String("/share/mime")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_root + QLatin1String("/share")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root + QLatin1String("/config")));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root + QLatin1String("/etc")));
     qputenv("GIO_USE_VFS", "local");
