@@ -109,6 +109,11 @@ void TestXdgShell::initTestCase()
     QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER),
                         m_root + QLatin1String("/bin/tavolin-recorder")));
     QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER), m_root + QLatin1String("/home/rec")));
+    // The first counterparts of two Windows tools, so no real one is started.
+    QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER),
+                        m_root + QLatin1String("/bin/gnome-calculator")));
+    QVERIFY(
+        QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER), m_root + QLatin1String("/bin/lowriter")));
     writeFile(m_root + QLatin1String("/cwd/notes.txt"), "plain text\n", readWrite);
     writeFile(m_root + QLatin1String("/cwd/a file.txt"), "plain text\n", readWrite);
     writeFile(m_root + QLatin1String("/cwd/blob.tavolinunknown"),
@@ -161,6 +166,11 @@ void TestXdgShell::argumentsArriveAsTyped_data()
                                   << QStringList{s("x"), s("y z")};
     QTest::newRow("program under home")
         << s("~/rec") << s("1") << s("@TMP@/home/rec") << QStringList{s("1")};
+    QTest::newRow("Windows tool") << s("CALC.exe") << s("") << s("gnome-calculator")
+                                  << QStringList();
+    QTest::newRow("Windows tool with parameters")
+        << s("winword.exe") << s("'my letter.odt'") << s("lowriter")
+        << QStringList{s("my letter.odt")};
     QTest::newRow("quoted program name")
         << s("\"@REC@\"") << s("q") << s("@REC@") << QStringList{s("q")};
 }
