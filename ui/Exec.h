@@ -234,6 +234,13 @@ public:
     void ItemsListColumnClick(int column);
     void Autoresizecolumns1Click();
     int selectedRow() const; // -1 when no row is selected
+    // The comparison of a column sort: by the column SortColumn (0 to 2; every
+    // other column makes all rows equal), -1, 0 or 1, negated when descending.
+    // A missing row compares equal. Data is not read.
+    int CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const;
+    // The width that fits the widest cell text of a column (its header
+    // caption not measured): what an automatic width (-1) means.
+    int fittedColumnWidth(int column) const;
 
     // ---- hotkey and keyboard layout (ExecDesktop.cpp) ----
     void ApplyNewHotKeyClick();
@@ -313,6 +320,12 @@ private:
     bool m_userKeyOnLayouts = false;    // a key press of the user is reaching lstLayoutsList
 
     // ---- editing-area private state ----
+    void setEditMode(bool on);
+    void clearEditor();
+    // Shows why the settings file could not keep `code` (another row's code
+    // ignoring letter case, other than `ownRow`, or a code it would not give
+    // back as typed); true when the code was refused.
+    bool refuseCode(const QString &code, int ownRow);
 
     // ---- desktop-area private state ----
     KeyNameFn keyNameFunction() const;
