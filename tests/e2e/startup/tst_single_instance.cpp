@@ -10,7 +10,13 @@ using namespace E2E;
 
 namespace {
 
-constexpr char kShownIni[] = "[DovraneCommonSettings]\nLoadMinimized=0\nSwitchKeybLayout=0\n";
+// Shown at start. The refusal's message box takes the activation from the first copy;
+// "Deactivate" lets that first deactivation leave the window shown (with it off, every
+// deactivation hides the window).
+constexpr char kShownIni[] = "[DovraneCommonSettings]\n"
+                             "LoadMinimized=0\n"
+                             "CloseOnDeactive=1\n"
+                             "SwitchKeybLayout=0\n";
 // The refused copy's message box carries the default title, the file name.
 const QString kRefusalTitle = QStringLiteral("tavolin");
 const QString kMainTitle = QStringLiteral("Tavolin");
@@ -21,15 +27,15 @@ QString said(TavolinProcess &p)
            QLatin1Char(')');
 }
 
-// Viewable windows with the given title, by the pid that owns them.
-QHash<qint64, Window> viewableByPid(XDisplay &x, const QString &title)
+// Windows with the given title (viewable ones only, or all), by the pid that owns them.
+QHash<qint64, Window> windowsByPid(XDisplay &x, const QString &title, bool viewableOnly)
 {
     QHash<qint64, Window> out;
     WindowMatch match;
     match.name = title;
     for (Window w : x.findWindows(match)) {
         const WindowInfo info = x.info(w);
-        if (info.mapState == MapState::Viewable)
+        if (!viewableOnly || info.mapState == MapState::Viewable)
             out.insert(info.pid, w);
     }
     return out;
@@ -117,13 +123,15 @@ private Q_SLOTS:
         for (auto &copy : copies)
             QVERIFY(copy->start());
 
-        // Every copy ends up showing either the program's window or the refusal.
+        // Every copy ends up with either the program's window or the refusal on the screen.
+        // The boxes take the activation one after another, so the one running copy may
+        // hide by its deactivate rule: its window counts whether shown or not.
         QHash<qint64, Window> mains;
         QHash<qint64, Window> boxes;
         const bool settled = x.waitUntil(
             [&] {
-                mains = viewableByPid(x, kMainTitle);
-                boxes = viewableByPid(x, kRefusalTitle);
+                mains = windowsByPid(x, kMainTitle, false);
+                boxes = windowsByPid(x, kRefusalTitle, true);
                 for (auto &copy : copies) {
                     if (!mains.contains(copy->pid()) && !boxes.contains(copy->pid()))
                         return false;
@@ -144,10 +152,8 @@ private Q_SLOTS:
             QCOMPARE(copy->waitForExit(), std::optional<int>(0));
         }
         for (auto &copy : copies) {
-            if (mains.contains(copy->pid())) {
+            if (mains.contains(copy->pid()))
                 QVERIFY(copy->isRunning());
-                QCOMPARE(x.mapState(mains.value(copy->pid())), MapState::Viewable);
-            }
         }
     }
 
