@@ -3,6 +3,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <vector>
 
 CatalogueModel::CatalogueModel(QObject *parent)
     : QAbstractTableModel(parent),
@@ -132,4 +133,48 @@ int CatalogueModel::findIgnoringCase(const QString &code) const
             return i;
     }
     return -1;
+}
+
+// Adding the rows one by one with a stable sort after each leaves them in the
+// order of one stable sort of the whole sequence; sorting once by collation
+// keys keeps a load of a large catalogue linear-logarithmic.
+void CatalogueModel::addItems(const QList<LaunchItem> &items)
+{
+    if (items.isEmpty())
+        return;
+    const int first = int(m_items.size());
+    beginInsertRows({}, first, first + int(items.size()) - 1);
+    m_items.append(items);
+    endInsertRows();
+    // Rows with an empty code appended after the last non-empty one are never
+    // sorted by addItem; keep them where they are.
+    qsizetype sortedEnd = m_items.size();
+    while (sortedEnd > first && m_items.at(sortedEnd - 1).LaunchCode.isEmpty())
+        --sortedEnd;
+    if (sortedEnd == first)
+        return;
+
+    QCollator collator; // the user's locale, case-sensitive, as sortByCode
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    struct Keyed
+    {
+        QCollatorSortKey key;
+        qsizetype index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(sortedEnd));
+    for (qsizetype i = 0; i < sortedEnd; ++i)
+        keyed.push_back({collator.sortKey(m_items.at(i).LaunchCode), i});
+    Q_EMIT layoutAboutToBeChanged();
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed &a, const Keyed &b) { return a.key.compare(b.key) < 0; });
+    QList<LaunchItem> sorted;
+    sorted.reserve(m_items.size());
+    for (const Keyed &k : keyed)
+        sorted.append(std::move(m_items[k.index]));
+    for (qsizetype i = sortedEnd; i < m_items.size(); ++i)
+        sorted.append(std::move(m_items[i]));
+    m_items = std::move(sorted);
+    Q_EMIT layoutChanged();
+    Q_EMIT reordered();
 }

@@ -35,6 +35,11 @@ public:
     void removeItem(int row);
     void clear();
 
+    // Appends many rows at once and orders by code once: the same rows in the
+    // same order as calling addItem for each, without a sort per row (the
+    // settings load fills the list this way).
+    void addItems(const QList<LaunchItem> &items);
+
     // First row (in row order) whose code equals `code` exactly / ignoring case.
     int findExact(const QString &code) const;
     int findIgnoringCase(const QString &code) const;
