@@ -9,6 +9,7 @@
 #include "Exec.h"
 
 #include "AboutUnit.h"
+#include "Addresses.h"
 #include "Dialogs.h"
 #include "HotkeyService.h"
 #include "LinkLabel.h"
@@ -205,7 +206,10 @@ void TMainForm::QueryEndSessionMessage()
     // The session may end: there is nothing to refuse here.
 }
 
-void TMainForm::Label9Click() {}
+void TMainForm::Label9Click()
+{
+    LaunchFile(QString::fromLatin1(ProgramPageUrl), QString());
+}
 
 void TMainForm::suspendAboutBox()
 {

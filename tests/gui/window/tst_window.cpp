@@ -2,17 +2,22 @@
 // rules, the open action, the tray, the explicit exits, the end of the
 // session, the first activation and the hidden start.
 #include "AboutUnit.h"
+#include "Addresses.h"
 #include "Exec.h"
 #include "FakePlatform.h"
+#include "LinkLabel.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -58,6 +63,9 @@ public:
 
 struct Fixture
 {
+    // A settings folder of its own, set before the window loads from it.
+    QTemporaryDir home;
+    bool homeSet = (qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit()), true);
     FakePlatform fake;
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TAboutBox> about;
@@ -110,6 +118,11 @@ struct Fixture
         minimizeEvents->clear();
     }
 
+    QString iniPath() const { return home.path() + u"/Tavolin/tavolin.ini"_s; }
+    bool saved() const { return QFileInfo::exists(iniPath()); }
+    // A folder where the file should be: every save fails.
+    bool blockSaves() const { return QDir().mkpath(iniPath()); }
+
     bool isHidden() const { return !form->isVisible() && form->isApplicationMinimized(); }
 };
 
@@ -128,6 +141,7 @@ QString onOff(const char *name, bool on)
 
 void checkOutcome(Fixture &f, Outcome outcome, bool iconExpected)
 {
+    QVERIFY(!f.saved()); // only an explicit exit saves
     switch (outcome) {
     case Outcome::Stays:
         QVERIFY(f.form->isVisible());
@@ -181,6 +195,8 @@ private Q_SLOTS:
     void explicitExits();
     void endOfSession_data();
     void endOfSession();
+    void failedSaveAtExit_data();
+    void failedSaveAtExit();
     void firstActivationFocusesCode_data();
     void firstActivationFocusesCode();
     void laterActivationsLeaveFocus();
@@ -189,6 +205,7 @@ private Q_SLOTS:
     void firstShowingIsCentred();
     void stayOnTop();
     void aboutBoxHidesAndReturnsWithWindow();
+    void linkOpensProgramPage();
 };
 
 // A close of the window (title bar, Alt+F4, Esc, after a launch) with no
@@ -539,6 +556,9 @@ void TestWindow::explicitExits()
     if (fromHidden)
         QVERIFY(f.hideWindow());
 
+    f.form->SetSettingsModified(true);
+    QVERIFY(!f.saved());
+
     if (how == u"exit")
         QTest::mouseClick(f.form->btnExit, Qt::LeftButton);
     else
@@ -546,6 +566,7 @@ void TestWindow::explicitExits()
 
     QVERIFY(f.form->ExitRequested);
     QVERIFY(f.form->isEnding());
+    QVERIFY(f.saved());
     QVERIFY(!f.form->isVisible());
     QCOMPARE(f.recorder.log, log);
     QCOMPARE(f.minimizeEvents->count(), 0);
@@ -578,12 +599,69 @@ void TestWindow::endOfSession()
     if (fromHidden)
         QVERIFY(f.hideWindow());
 
+    f.form->SetSettingsModified(true);
+    QVERIFY(!f.saved());
+
     f.form->QueryEndSessionMessage();
 
+    QVERIFY(f.saved());
     QCOMPARE(f.recorder.log, log);
     QVERIFY(f.form->ExitRequested);
     QVERIFY(f.form->isEnding());
     QVERIFY(!f.fake.tray.active);
+}
+
+// A save that fails: the user is told and decides; at the end of the session
+// the program ends all the same, without asking.
+void TestWindow::failedSaveAtExit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("quitAnyway");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("Exit, quit without saving") << u"exit"_s << true << true << 2;
+    QTest::newRow("Exit, stay") << u"exit"_s << false << false << 2;
+    QTest::newRow("Terminate, quit without saving") << u"terminate"_s << true << true << 2;
+    QTest::newRow("Terminate, stay") << u"terminate"_s << false << false << 2;
+    QTest::newRow("end of session") << u"session"_s << false << true << 0;
+}
+
+void TestWindow::failedSaveAtExit()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, quitAnyway);
+    QFETCH(bool, ends);
+    QFETCH(int, boxes);
+
+    Fixture f;
+    f.options(true, true, false);
+    QVERIFY(f.showWindow());
+    QVERIFY(f.hideWindow());
+    QVERIFY(f.blockSaves());
+    f.form->SetSettingsModified(true);
+    f.fake.dialogs.answers << Dialogs::Button::Ok
+                           << (quitAnyway ? Dialogs::Button::Yes : Dialogs::Button::No);
+
+    if (how == u"exit")
+        f.form->btnExitClick();
+    else if (how == u"terminate")
+        f.form->TerminateTavolin1->trigger();
+    else
+        f.form->QueryEndSessionMessage();
+
+    QCOMPARE(f.form->isEnding(), ends);
+    QCOMPARE(f.fake.dialogs.messages.size(), boxes);
+    if (boxes) {
+        QVERIFY(f.fake.dialogs.messages.at(0).text.startsWith(u"Unable to write to "_s));
+        QCOMPARE(f.fake.dialogs.messages.at(1).icon, Dialogs::Icon::Warning);
+    }
+    if (!ends) {
+        // Still running and still possible to end: Terminate brought the window back.
+        QCOMPARE(f.form->isVisible(), how == u"terminate");
+        f.fake.dialogs.answers << Dialogs::Button::Ok << Dialogs::Button::Yes;
+        f.form->btnExitClick();
+        QVERIFY(f.form->isEnding());
+    }
 }
 
 void TestWindow::firstActivationFocusesCode_data()
@@ -772,6 +850,16 @@ void TestWindow::aboutBoxHidesAndReturnsWithWindow()
     f.form->Open1Click();
     QVERIFY(!f.about->isVisible());
     QCOMPARE(f.fake.dialogs.execs.size(), 2);
+}
+
+void TestWindow::linkOpensProgramPage()
+{
+    Fixture f;
+    QVERIFY(f.showWindow());
+    QTest::mouseClick(f.form->Label9, Qt::LeftButton);
+    QCOMPARE(f.fake.shell.launches.size(), 1);
+    QCOMPARE(f.fake.shell.launches.at(0).file, QString::fromLatin1(ProgramPageUrl));
+    QVERIFY(f.fake.shell.launches.at(0).params.isEmpty());
 }
 
 QTEST_MAIN(TestWindow)
