@@ -172,6 +172,11 @@ public:
     void applyStayOnTop();
     // True once a close went through: the quit request is posted.
     bool isEnding() const { return m_ending; }
+Q_SIGNALS:
+    // The application's minimize event: the user's minimize, or ours.
+    void applicationMinimized();
+
+public:
 
     // ---- run command and countdown (ExecRun.cpp) ----
     void btnRunClick();
