@@ -260,7 +260,7 @@ void TMainForm::LoadIni()
     }
 
     // The stay-on-top style comes before the hotkey is registered on the window.
-    // applyStayOnTop();
+    applyStayOnTop();
 
     AutoSaveCFG->setChecked(readBool(ini, Key::AutoSaveConfig));
     AllowHotKeySwitch->setChecked(readBool(ini, Key::AllowHotKey));

@@ -95,7 +95,7 @@ QByteArray commonValue(const QByteArray &content, const QByteArray &key)
             inCommon = line == "[DovraneCommonSettings]";
             continue;
         }
-        if (inCommon && line.startsWith(key + '='))
+        if (inCommon && line.startsWith(QByteArray(key + '=')))
             return line.mid(key.size() + 1);
     }
     return {};
