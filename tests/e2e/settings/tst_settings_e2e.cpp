@@ -6,6 +6,7 @@
 #include "XSession.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -77,11 +78,54 @@ struct Desk
         return found;
     }
 
+    // Sends keys and waits until the window shows their effect and then
+    // settles (a mnemonic clicks its box a moment after it takes the focus),
+    // so a signal sent afterwards cannot overtake them. A blinking text
+    // cursor changes a few pixels by itself: an effect changes more.
+    bool keyAndWaitForChange(const QString &keys)
+    {
+        XDisplay &x = session.x();
+        const QImage before = x.grab(window);
+        if (before.isNull() || !session.key(window, {keys}))
+            return false;
+        if (!x.waitUntil([&] { return changedPixels(before, x.grab(window)) > 40; }, 10000))
+            return false;
+        QImage last = x.grab(window);
+        QElapsedTimer still;
+        still.start();
+        return x.waitUntil(
+            [&] {
+                const QImage now = x.grab(window);
+                if (changedPixels(last, now) > 40) {
+                    last = now;
+                    still.restart();
+                }
+                return still.elapsed() > 500;
+            },
+            10000);
+    }
+
+    static int changedPixels(const QImage &a, const QImage &b)
+    {
+        if (a.size() != b.size())
+            return a.width() * a.height();
+        const QImage x = a.convertToFormat(QImage::Format_RGB32);
+        const QImage y = b.convertToFormat(QImage::Format_RGB32);
+        int changed = 0;
+        for (int row = 0; row < x.height(); ++row) {
+            const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+            const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+            for (int col = 0; col < x.width(); ++col)
+                changed += p[col] != q[col];
+        }
+        return changed;
+    }
+
     // Page "Options" (Ctrl+Tab), then "&Enable waiting" by its mnemonic.
     bool enableWaiting()
     {
-        return session.key(window, {QStringLiteral("ctrl+Tab")}) &&
-               session.key(window, {QStringLiteral("alt+e")});
+        return keyAndWaitForChange(QStringLiteral("ctrl+Tab")) &&
+               keyAndWaitForChange(QStringLiteral("alt+e"));
     }
 };
 
