@@ -321,6 +321,7 @@ private:
     void showSettingsError(const QString &text);
     std::array<int, 8> m_columnWidthValues{-1, -1, -1, -1, 50, 50, 50, 50};
     bool m_settingColumnWidth = false;  // our own resizes are not the user's
+    bool m_deferColumnFit = false;      // the load measures once, after rows and widths
     bool m_revertingAutoLoad = false;   // the switch goes back to the disk's state
     bool m_userKeyOnLayouts = false;    // a key press of the user is reaching lstLayoutsList
 
