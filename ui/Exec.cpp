@@ -39,9 +39,10 @@ W *place(W *w, int x, int y, int width, int height)
     return w;
 }
 
-QLabel *label(const char *text, QWidget *parent, int x, int y)
+QLabel *label(const char *name, const char *text, QWidget *parent, int x, int y)
 {
     auto *l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
     l->move(x, y);
     l->adjustSize();
     return l;
@@ -95,11 +96,15 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    // The launch timer fires once per countdown, on time.
     Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(1000);
+    // The counter is refreshed at display rate: faster costs CPU and shows
+    // nothing more.
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1);
+    Timer2->setInterval(16);
 
     m_platform.tray.setIcon(Icons::program());
     m_platform.tray.setToolTip(QStringLiteral("Click for open Tavolin"));
@@ -159,9 +164,9 @@ void TMainForm::createRunPage()
         p.setColor(QPalette::Window, QColor(Qt::yellow));
         GroupBox2->setPalette(p);
     }
-    Label5 = label("Application code", GroupBox2, 8, 15);
-    Label10 = label("With parameters", GroupBox2, 230, 15);
-    Label8 = label("Time left", GroupBox2, 314, 15);
+    Label5 = label("Label5", "Application code", GroupBox2, 8, 15);
+    Label10 = label("Label10", "With parameters", GroupBox2, 230, 15);
+    Label8 = label("Label8", "Time left", GroupBox2, 314, 15);
 
     Combination = place(new QLineEdit(GroupBox2), 8, 30, 156, 21);
     Combination->setObjectName(QStringLiteral("Combination"));
@@ -177,14 +182,16 @@ void TMainForm::createRunPage()
     SecondsCounter = place(new FloatSpinEdit(GroupBox2), 314, 30, 44, 21);
     SecondsCounter->setObjectName(QStringLiteral("SecondsCounter"));
     SecondsCounter->setReadOnly(true);
+    // Not a tab stop; its buttons are there but only beep.
     SecondsCounter->setFocusPolicy(Qt::ClickFocus);
-    SecondsCounter->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    SecondsCounter->setFixedTwoDecimals(true);
     SecondsCounter->setValue(0);
     SecondsCounter->setToolTip(QStringLiteral("This counter show how much time left to application launching"));
 
     Panel1 = place(new QFrame(page), 0, 57, 370, 171);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Label1 = label("Applications:", Panel1, 4, 1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Label1 = label("Label1", "Applications:", Panel1, 4, 1);
     ItemsList = place(new QTreeView(Panel1), 1, 14, 368, 156);
     ItemsList->setObjectName(QStringLiteral("ItemsList"));
     ItemsList->setToolTip(QStringLiteral("Applications for future launching"));
@@ -202,15 +209,23 @@ void TMainForm::createRunPage()
     ItemsList->header()->setSectionsMovable(false);
     ItemsList->header()->setStretchLastSection(false);
     ItemsList->header()->setHighlightSections(false);
+    // The four columns with text fit their contents; the last four are 50 wide.
+    for (int column = 0; column < CatalogueModel::ColumnCount; ++column) {
+        if (column < 4)
+            ItemsList->resizeColumnToContents(column);
+        else
+            ItemsList->setColumnWidth(column, 50);
+    }
     ItemsList->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid);"
                                             " border-bottom: 1px solid palette(mid); }"));
 
     Panel2 = place(new QFrame(page), 0, 229, 370, 119);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Label2 = label("Launch code", Panel2, 4, 2);
-    Label7 = label("Application caption", Panel2, 82, 2);
-    Label3 = label("Start application", Panel2, 4, 40);
-    Label4 = label("With parameters", Panel2, 4, 78);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Label2 = label("Label2", "Launch code", Panel2, 4, 2);
+    Label7 = label("Label7", "Application caption", Panel2, 82, 2);
+    Label3 = label("Label3", "Start application", Panel2, 4, 40);
+    Label4 = label("Label4", "With parameters", Panel2, 4, 78);
 
     HotCombEdit = place(new QLineEdit(Panel2), 4, 16, 74, 21);
     HotCombEdit->setObjectName(QStringLiteral("HotCombEdit"));
@@ -284,7 +299,7 @@ void TMainForm::createOptionsPage()
     TimeCheckBox = checkBox("&Enable waiting", true, GroupBox1, 8, 16, 175);
     TimeCheckBox->setToolTip(twoLines("Switch it on for waiting for seconds (which number entered below)",
                                       "before starting application"));
-    Label6 = label("Seconds to wait", GroupBox1, 8, 40);
+    Label6 = label("Label6", "Seconds to wait", GroupBox1, 8, 40);
     SecondToWaitSpin = place(new FloatSpinEdit(GroupBox1), 100, 36, 80, 21);
     SecondToWaitSpin->setObjectName(QStringLiteral("SecondToWaitSpin"));
     SecondToWaitSpin->setValue(0.5);
@@ -346,15 +361,22 @@ void TMainForm::createMenus()
     mnuAppsList = new QMenu(this);
     mnuAppsList->setObjectName(QStringLiteral("mnuAppsList"));
     Deleteitem1 = mnuAppsList->addAction(QStringLiteral("Delete item..."));
+    Deleteitem1->setObjectName(QStringLiteral("Deleteitem1"));
     N1 = mnuAppsList->addAction(QStringLiteral("Change item..."));
+    N1->setObjectName(QStringLiteral("N1"));
     N2 = mnuAppsList->addSeparator();
+    N2->setObjectName(QStringLiteral("N2"));
     Autoresizecolumns1 = mnuAppsList->addAction(QStringLiteral("Autoresize columns"));
+    Autoresizecolumns1->setObjectName(QStringLiteral("Autoresizecolumns1"));
 
     PopUpFromTray = new QMenu(this);
     PopUpFromTray->setObjectName(QStringLiteral("PopUpFromTray"));
     Open1 = PopUpFromTray->addAction(QStringLiteral("Open Tavolin"));
+    Open1->setObjectName(QStringLiteral("Open1"));
     N3 = PopUpFromTray->addSeparator();
+    N3->setObjectName(QStringLiteral("N3"));
     TerminateTavolin1 = PopUpFromTray->addAction(QStringLiteral("Terminate"));
+    TerminateTavolin1->setObjectName(QStringLiteral("TerminateTavolin1"));
 }
 
 void TMainForm::setTabOrders()

@@ -1,0 +1,60 @@
+#include "Recorder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace E2E::Recorder {
+
+QString path()
+{
+    return QStringLiteral(TAVOLIN_RECORDER);
+}
+
+QList<Record> read(const QString &dir)
+{
+    QList<Record> records;
+    const QStringList files =
+        QDir(dir).entryList({QStringLiteral("*.rec")}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        QFile file(dir + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QList<QByteArray> fields = file.readAll().split('\0');
+        if (!fields.isEmpty() && fields.last().isEmpty())
+            fields.removeLast(); // after the last terminator
+        if (fields.size() < 7)
+            continue;
+        Record r;
+        r.monotonicNs = fields[0].toLongLong();
+        r.pid = fields[1].toLongLong();
+        r.parentPid = fields[2].toLongLong();
+        r.sessionId = fields[3].toLongLong();
+        r.cwd = QString::fromLocal8Bit(fields[4]);
+        r.descriptors =
+            QString::fromLocal8Bit(fields[5]).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        r.program = QString::fromLocal8Bit(fields[6]);
+        for (qsizetype i = 7; i < fields.size(); ++i)
+            r.arguments.append(QString::fromLocal8Bit(fields[i]));
+        records.append(r);
+    }
+    std::sort(records.begin(), records.end(),
+              [](const Record &a, const Record &b) { return a.monotonicNs < b.monotonicNs; });
+    return records;
+}
+
+bool linkAs(const QString &dir, const QStringList &names)
+{
+    if (!QDir().mkpath(dir))
+        return false;
+    for (const QString &name : names) {
+        const QString link = dir + QLatin1Char('/') + name;
+        QFile::remove(link);
+        if (!QFile::link(path(), link))
+            return false;
+    }
+    return true;
+}
+
+} // namespace E2E::Recorder

@@ -1,0 +1,119 @@
+#include "TavolinProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+
+namespace E2E {
+
+TavolinProcess::TavolinProcess(XSession &session) : m_session(session), m_env(session.env())
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+TavolinProcess::~TavolinProcess()
+{
+    XSession::stop(m_process);
+}
+
+QString TavolinProcess::binaryPath()
+{
+    return QStringLiteral(TAVOLIN_BINARY);
+}
+
+QString TavolinProcess::iniPath() const
+{
+    return m_session.configHome() + QStringLiteral("/Tavolin/tavolin.ini");
+}
+
+bool TavolinProcess::writeIni(const QByteArray &content)
+{
+    if (!QDir().mkpath(QFileInfo(iniPath()).path()))
+        return false;
+    QFile file(iniPath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
+QByteArray TavolinProcess::readIni() const
+{
+    QFile file(iniPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TavolinProcess::start(const QStringList &args)
+{
+    m_process.setProcessEnvironment(m_env);
+    m_process.setWorkingDirectory(m_session.home());
+    m_process.start(binaryPath(), args);
+    return m_process.waitForStarted(5000);
+}
+
+qint64 TavolinProcess::pid() const
+{
+    return m_process.processId();
+}
+
+bool TavolinProcess::isRunning()
+{
+    m_process.waitForFinished(0); // lets QProcess notice an end
+    return m_process.state() == QProcess::Running;
+}
+
+Window TavolinProcess::waitForMainWindow(int timeoutMs)
+{
+    return waitForWindow(QStringLiteral("Tavolin"), timeoutMs);
+}
+
+Window TavolinProcess::waitForWindow(const QString &title, int timeoutMs)
+{
+    WindowMatch match;
+    match.name = title;
+    match.pid = pid();
+    if (match.pid <= 0)
+        return 0;
+    return m_session.x().waitForViewableWindow(match, timeoutMs);
+}
+
+void TavolinProcess::sendTerm()
+{
+    if (pid() > 0)
+        ::kill(pid_t(pid()), SIGTERM);
+}
+
+void TavolinProcess::kill()
+{
+    if (pid() > 0)
+        ::kill(pid_t(pid()), SIGKILL);
+}
+
+std::optional<int> TavolinProcess::waitForExit(int timeoutMs)
+{
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+        return std::nullopt;
+    if (m_process.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return m_process.exitCode();
+}
+
+bool TavolinProcess::crashed() const
+{
+    return m_process.state() == QProcess::NotRunning &&
+           m_process.exitStatus() == QProcess::CrashExit;
+}
+
+QByteArray TavolinProcess::standardOutput()
+{
+    m_out += m_process.readAllStandardOutput();
+    return m_out;
+}
+
+QByteArray TavolinProcess::standardError()
+{
+    m_err += m_process.readAllStandardError();
+    return m_err;
+}
+
+} // namespace E2E

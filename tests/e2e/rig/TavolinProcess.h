@@ -1,0 +1,59 @@
+#pragma once
+
+#include "XSession.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <optional>
+
+namespace E2E {
+
+// The real tavolin binary, run inside an XSession. Stopped by pid when it goes.
+class TavolinProcess
+{
+public:
+    explicit TavolinProcess(XSession &session);
+    ~TavolinProcess();
+    TavolinProcess(const TavolinProcess &) = delete;
+    TavolinProcess &operator=(const TavolinProcess &) = delete;
+
+    static QString binaryPath();
+    // $XDG_CONFIG_HOME/Tavolin/tavolin.ini of the session.
+    QString iniPath() const;
+    // Writes the settings file the program will find at its start.
+    bool writeIni(const QByteArray &content);
+    QByteArray readIni() const;
+
+    // Replaces the environment (by default the session's env()).
+    void setEnvironment(const QProcessEnvironment &env) { m_env = env; }
+    QProcessEnvironment environment() const { return m_env; }
+
+    bool start(const QStringList &args = {});
+    qint64 pid() const;
+    bool isRunning();
+
+    // The main window: WM_NAME "Tavolin" of this pid, viewable. 0 on timeout.
+    Window waitForMainWindow(int timeoutMs = 10000);
+    // A viewable window of this pid with the given title (e.g. "tavolin" for the
+    // refusal of a second copy). 0 on timeout.
+    Window waitForWindow(const QString &title, int timeoutMs = 10000);
+
+    void sendTerm(); // SIGTERM to the pid
+    void kill();     // SIGKILL to the pid
+    // The exit code once it has ended normally; nothing on timeout or a crash.
+    std::optional<int> waitForExit(int timeoutMs = 10000);
+    bool crashed() const;
+
+    QByteArray standardOutput();
+    QByteArray standardError();
+
+private:
+    XSession &m_session;
+    QProcessEnvironment m_env;
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+} // namespace E2E

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "XDisplay.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <list>
+#include <memory>
+
+namespace E2E {
+
+// What a finished helper program left behind.
+struct RunResult
+{
+    bool finished = false; // false: it did not end within the time and was killed
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    bool ok() const { return finished && exitCode == 0; }
+};
+
+// A private desktop for one test: its own Xvfb on a free display, a private D-Bus
+// session bus, optionally openbox, trayer and keyboard layouts, and a temporary HOME
+// with its own XDG folders. Everything it starts is stopped by process id when it goes.
+class XSession
+{
+public:
+    struct Options
+    {
+        bool windowManager = false; // openbox
+        bool trayHost = false;      // trayer, an XEmbed tray host
+        QString layouts;            // for setxkbmap -layout, e.g. "us,ru,de"; empty: none
+        QString screen = QStringLiteral("1280x1024x24");
+    };
+
+    enum Feature { None = 0, WindowManager = 1, TrayHost = 2, Desktop = WindowManager | TrayHost };
+
+    explicit XSession(const Options &options);
+    // E.g. XSession(XSession::Desktop) or XSession(XSession::WindowManager, "us,ru,de").
+    explicit XSession(int features = None, const QString &layouts = {});
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    // False when something could not be started; errorString() says what.
+    bool isReady() const { return m_ready; }
+    QString errorString() const { return m_error; }
+
+    QString display() const { return m_display; } // ":N"
+    QString busAddress() const { return m_busAddress; }
+    QString home() const;
+    QString configHome() const; // $HOME/.config
+    QString dataHome() const;
+    QString cacheHome() const;
+    QString runtimeDir() const;
+
+    // The environment for programs under test: DISPLAY, the private bus, HOME and the
+    // XDG folders of this session; no QT_QPA_PLATFORM, WAYLAND_DISPLAY or XAUTHORITY.
+    QProcessEnvironment env() const;
+
+    // Our own connection to the server.
+    XDisplay &x() { return *m_x; }
+
+    // Runs a program in env() and waits for it; killed by pid after timeoutMs.
+    RunResult run(const QString &program, const QStringList &args, int timeoutMs = 10000) const;
+    RunResult xdotool(const QStringList &args, int timeoutMs = 10000) const;
+
+    // Starts a program in env() that runs beside the test; the session stops it at the
+    // latest in its destructor. The pointer stays valid for the session's life.
+    QProcess *startBackground(const QString &program, const QStringList &args);
+
+    // Input through xdotool. The window is given the focus first (with the window
+    // manager's activation when there is one), then the keys go through XTest.
+    bool focusWindow(Window window);
+    bool typeText(Window window, const QString &text);
+    bool key(Window window, const QStringList &keys); // e.g. {"Return"}, {"ctrl+a"}
+    bool click(Window window, int button, int x = 11, int y = 11);
+
+    // The process ids of the programs the session runs (server, bus, window manager,
+    // tray host, helpers started in the background).
+    QList<qint64> processIds() const;
+
+    // Stops a process by pid: SIGTERM, then SIGKILL after the grace period.
+    static void stop(QProcess &process, int graceMs = 2000);
+
+private:
+    bool startServer(const QString &screen);
+    bool startBus();
+    bool startWindowManager();
+    bool startTrayHost();
+    bool fail(const QString &what);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_display;
+    QString m_busAddress;
+    bool m_ready = false;
+    QString m_error;
+    bool m_haveWindowManager = false;
+    std::unique_ptr<XDisplay> m_x;
+    // Started in this order and stopped in reverse; helpers come last.
+    QProcess m_server;
+    QProcess m_bus;
+    QProcess m_windowManager;
+    QProcess m_trayHost;
+    std::list<std::unique_ptr<QProcess>> m_background;
+};
+
+} // namespace E2E

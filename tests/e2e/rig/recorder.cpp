@@ -1,0 +1,70 @@
+// A stand-in program for tests and benchmarks: records when it started (CLOCK_MONOTONIC,
+// which every process of the machine shares), its ids, current folder, open descriptors
+// and arguments into $TAVOLIN_RECORD_DIR/<pid>.rec, then ends.
+// Fields, each ended by a NUL byte: time, pid, ppid, sid, cwd, descriptors (one
+// "fd=target" per line), argv[0], argv[1], ...
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+std::string descriptors()
+{
+    std::string out;
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return out;
+    const int own = dirfd(dir);
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own)
+            continue;
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        target[n > 0 ? n : 0] = '\0';
+        out += std::string(entry->d_name) + '=' + target + '\n';
+    }
+    closedir(dir);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const char *dir = std::getenv("TAVOLIN_RECORD_DIR");
+    if (!dir)
+        return 2;
+    std::string data;
+    auto field = [&data](const std::string &text) {
+        data += text;
+        data.push_back('\0');
+    };
+    field(std::to_string(now.tv_sec * 1000000000LL + now.tv_nsec));
+    field(std::to_string(getpid()));
+    field(std::to_string(getppid()));
+    field(std::to_string(getsid(0)));
+    char cwd[4096];
+    field(getcwd(cwd, sizeof cwd) ? cwd : "");
+    field(descriptors());
+    for (int i = 0; i < argc; ++i)
+        field(argv[i]);
+
+    const std::string base = std::string(dir) + '/' + std::to_string(getpid());
+    const std::string part = base + ".part";
+    // Written aside and renamed, so a reader never sees half a record.
+    FILE *f = std::fopen(part.c_str(), "wb");
+    if (!f)
+        return 3;
+    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    if (std::fclose(f) != 0 || !written)
+        return 3;
+    return std::rename(part.c_str(), (base + ".rec").c_str()) == 0 ? 0 : 3;
+}
