@@ -238,9 +238,6 @@ public:
     // other column makes all rows equal), -1, 0 or 1, negated when descending.
     // A missing row compares equal. Data is not read.
     int CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const;
-    // The width that fits the widest cell text of a column (its header
-    // caption not measured): what an automatic width (-1) means.
-    int fittedColumnWidth(int column) const;
 
     // ---- hotkey and keyboard layout (ExecDesktop.cpp) ----
     void ApplyNewHotKeyClick();
@@ -315,9 +312,9 @@ private:
     void fitAutomaticColumns();
     void showSettingsError(const QString &text);
     std::array<int, 8> m_columnWidthValues{-1, -1, -1, -1, 50, 50, 50, 50};
-    bool m_settingColumnWidth = false;  // our own resizes are not the user's
-    bool m_revertingAutoLoad = false;   // the switch goes back to the disk's state
-    bool m_userKeyOnLayouts = false;    // a key press of the user is reaching lstLayoutsList
+    bool m_settingColumnWidth = false; // our own resizes are not the user's
+    bool m_revertingAutoLoad = false;  // the switch goes back to the disk's state
+    bool m_userKeyOnLayouts = false;   // a key press of the user is reaching lstLayoutsList
 
     // ---- editing-area private state ----
     void setEditMode(bool on);
@@ -331,7 +328,7 @@ private:
     KeyNameFn keyNameFunction() const;
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
-    int m_lastHotKeyResult = 0;  // HotkeyService::Result of the latest registration
-    quint32 m_heldLayout = 0;    // the layout the code field keeps while it has the focus
-    QString m_storedLayoutText;  // "SelKeybLayout" as loaded, kept when there is no list
+    int m_lastHotKeyResult = 0; // HotkeyService::Result of the latest registration
+    quint32 m_heldLayout = 0;   // the layout the code field keeps while it has the focus
+    QString m_storedLayoutText; // "SelKeybLayout" as loaded, kept when there is no list
 };

@@ -1,4 +1,7 @@
 #include "CatalogueDriver.h"
+#include "CodeRules.h"
+#include "IniFile.h"
+#include "SettingsPath.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -234,37 +237,45 @@ private Q_SLOTS:
         QCOMPARE(d.codes(), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
     }
 
-    // Columns 0 to 3 fit their widest cell text, not their caption; the
+    // "Autoresize columns" makes columns 0 to 3 automatic: each fits its
+    // widest cell text, not its caption, and the next save stores -1. The
     // others keep their widths.
     void fitsColumnsToTheirTexts()
     {
+        QFile::remove(GetSettingsFilePath());
         CatalogueDriver d;
         const QString longFile = u"/a/rather/long/path/to/some/program/file"_qs;
         d.add(u"a"_qs, u"c"_qs, u"/x"_qs, QString());
         d.add(u"b"_qs, u"cap"_qs, longFile, u"-p"_qs);
         QTreeView *list = d.form->ItemsList;
-        for (int c = 4; c < 8; ++c)
-            list->setColumnWidth(c, 50 + c);
+        QHeaderView *header = list->header();
+        for (int c = 0; c < 8; ++c)
+            header->resizeSection(c, 150 + c); // as the user's drags do
         d.form->SettingsModified = false;
         d.form->Autoresizecolumns1->trigger();
         const QFontMetrics metrics(list->font());
         for (int c = 0; c < 4; ++c) {
             const int widest = std::max(metrics.horizontalAdvance(d.column(c).at(0)),
                                         metrics.horizontalAdvance(d.column(c).at(1)));
+            QCOMPARE(d.form->columnWidthValue(c), -1);
             QVERIFY2(list->columnWidth(c) >= widest, qPrintable(QString::number(c)));
             QVERIFY2(list->columnWidth(c) <= widest + 24, qPrintable(QString::number(c)));
         }
         // "a" is narrower than "Launch code": the caption is not measured.
         QVERIFY(list->columnWidth(0) < metrics.horizontalAdvance(u"Launch code"_qs));
         for (int c = 4; c < 8; ++c)
-            QCOMPARE(list->columnWidth(c), 50 + c);
+            QCOMPARE(list->columnWidth(c), 150 + c);
         QVERIFY(!d.form->SettingsModified);
 
-        // A longer text and the command again: the column grows.
-        const int before = list->columnWidth(1);
-        d.add(u"c"_qs, u"a much longer caption than before"_qs);
-        d.form->Autoresizecolumns1->trigger();
-        QVERIFY(list->columnWidth(1) > before);
+        d.form->SettingsModified = true; // as an edit would
+        QVERIFY(d.form->SaveIni());
+        IniFile ini;
+        QVERIFY(ini.load(GetSettingsFilePath()));
+        const QString common = QString::fromUtf16(CodeRules::CommonSectionName);
+        for (const QString &key :
+             {u"1stColWidth"_qs, u"2stColWidth"_qs, u"3stColWidth"_qs, u"4stColWidth"_qs})
+            QCOMPARE(ini.readString(common, key), u"-1"_qs);
+        QFile::remove(GetSettingsFilePath());
     }
 
     // ---- the model's own rules ----
