@@ -243,9 +243,6 @@ public:
     // other column makes all rows equal), -1, 0 or 1, negated when descending.
     // A missing row compares equal. Data is not read.
     int CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const;
-    // The width that fits the widest cell text of a column (its header
-    // caption not measured): what an automatic width (-1) means.
-    int fittedColumnWidth(int column) const;
 
     // ---- hotkey and keyboard layout (ExecDesktop.cpp) ----
     void ApplyNewHotKeyClick();

@@ -9,14 +9,12 @@
 #include <QAction>
 #include <QDir>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -282,35 +280,11 @@ void TMainForm::ItemsListColumnClick(int column)
         });
 }
 
-int TMainForm::fittedColumnWidth(int column) const
-{
-    const QFontMetrics metrics(ItemsList->font());
-    int widest = -1;
-    int widestRow = -1;
-    for (int row = 0; row < Items->count(); ++row) {
-        const int w = metrics.horizontalAdvance(CatalogueModel::cellText(Items->item(row), column));
-        if (w > widest) {
-            widest = w;
-            widestRow = row;
-        }
-    }
-    if (widestRow >= 0) {
-        // The view's own measure of that one cell adds its margins and grid.
-        const int hint = ItemsList->sizeHintForIndex(Items->index(widestRow, column)).width();
-        if (hint > 0)
-            return hint;
-    }
-    // No row, or a cell the view does not measure: the margins alone.
-    const int margin =
-        ItemsList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ItemsList) + 1;
-    return std::max(widest, 0) + 2 * margin + 1;
-}
-
 void TMainForm::Autoresizecolumns1Click()
 {
-    // Until the settings keep a width value of their own, the fitted width is
-    // set directly.
+    // An automatic width fits the column to its widest cell text; the next
+    // save stores it as -1.
     for (int column = 0; column <= 3; ++column)
-        ItemsList->setColumnWidth(column, fittedColumnWidth(column));
+        setColumnWidthValue(column, -1);
     ItemsList->viewport()->update();
 }
