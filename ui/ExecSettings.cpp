@@ -10,6 +10,8 @@
 #include "SettingsPath.h"
 #include "ValueForms.h"
 
+#include <QStyle>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -164,6 +166,30 @@ void TMainForm::setColumnWidthValue(int column, int value)
     m_settingColumnWidth = true;
     ItemsList->header()->resizeSection(column, value);
     m_settingColumnWidth = false;
+}
+
+int TMainForm::fittedColumnWidth(int column) const
+{
+    const QFontMetrics metrics(ItemsList->font());
+    int widest = -1;
+    int widestRow = -1;
+    for (int row = 0; row < Items->count(); ++row) {
+        const int w = metrics.horizontalAdvance(CatalogueModel::cellText(Items->item(row), column));
+        if (w > widest) {
+            widest = w;
+            widestRow = row;
+        }
+    }
+    if (widestRow >= 0) {
+        // The view's own measure of that one cell adds its margins and grid.
+        const int hint = ItemsList->sizeHintForIndex(Items->index(widestRow, column)).width();
+        if (hint > 0)
+            return hint;
+    }
+    // No row, or a cell the view does not measure: the margins alone.
+    const int margin =
+        ItemsList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ItemsList) + 1;
+    return std::max(widest, 0) + 2 * margin + 1;
 }
 
 void TMainForm::fitAutomaticColumns()
