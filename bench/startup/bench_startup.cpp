@@ -3,7 +3,7 @@
 // Enter to a typed program running (the recorder notes its own start), each beside a
 // bare Qt Widgets window of similar size measured in the same run.
 //
-//   bench_startup [--runs N]
+//   bench_startup [--runs N] [--verbose]
 #include "Recorder.h"
 #include "TavolinProcess.h"
 #include "XSession.h"
@@ -155,6 +155,7 @@ int main(int argc, char **argv)
     const qsizetype at = args.indexOf(QStringLiteral("--runs"));
     if (at > 0 && at + 1 < args.size())
         runs = qMax(1, args.at(at + 1).toInt());
+    const bool verbose = args.contains(QStringLiteral("--verbose"));
 
     XSession session(XSession::WindowManager);
     if (!session.isReady()) {
@@ -177,6 +178,9 @@ int main(int argc, char **argv)
             if (!s)
                 return 1;
             samples[i].append(*s);
+            if (verbose)
+                std::printf("run %2d %-8s mapped %7.1f ms  rss %5.1f MB  enter %6.2f ms\n", run,
+                            subjects[i].label, s->mapMs, s->rssMb, s->enterMs);
         }
     }
 
