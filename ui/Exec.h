@@ -315,7 +315,7 @@ private:
 
     // ---- settings-area private state ----
     void fitAutomaticColumns();
-    int fittedColumnWidth(int column) const;
+    void fitAutomaticColumnRows(int first, int last, bool growOnly);
     void showSettingsError(const QString &text);
     std::array<int, 8> m_columnWidthValues{-1, -1, -1, -1, 50, 50, 50, 50};
     bool m_settingColumnWidth = false;  // our own resizes are not the user's

@@ -10,17 +10,18 @@
 #include "SettingsPath.h"
 #include "ValueForms.h"
 
-#include <QStyle>
-#include <QFontMetrics>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -130,10 +131,14 @@ void TMainForm::wireSettings()
                     return;
                 m_columnWidthValues[std::size_t(column)] = newSize;
             });
-    connect(Items, &QAbstractItemModel::rowsInserted, this, &TMainForm::fitAutomaticColumns);
-    connect(Items, &QAbstractItemModel::rowsRemoved, this, &TMainForm::fitAutomaticColumns);
-    connect(Items, &QAbstractItemModel::dataChanged, this, &TMainForm::fitAutomaticColumns);
-    connect(Items, &QAbstractItemModel::modelReset, this, &TMainForm::fitAutomaticColumns);
+    connect(Items, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                fitAutomaticColumnRows(first, last, true);
+            });
+    connect(Items, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                fitAutomaticColumnRows(topLeft.row(), bottomRight.row(), true);
+            });
     // The design widths: columns 0 to 3 automatic, the empty ones 50 pixels.
     m_settingColumnWidth = true;
     for (int column = 0; column < int(m_columnWidthValues.size()); ++column) {
@@ -168,40 +173,45 @@ void TMainForm::setColumnWidthValue(int column, int value)
     m_settingColumnWidth = false;
 }
 
-int TMainForm::fittedColumnWidth(int column) const
+void TMainForm::fitAutomaticColumns()
 {
-    const QFontMetrics metrics(ItemsList->font());
-    int widest = -1;
-    int widestRow = -1;
-    for (int row = 0; row < Items->count(); ++row) {
-        const int w = metrics.horizontalAdvance(CatalogueModel::cellText(Items->item(row), column));
-        if (w > widest) {
-            widest = w;
-            widestRow = row;
-        }
-    }
-    if (widestRow >= 0) {
-        // The view's own measure of that one cell adds its margins and grid.
-        const int hint = ItemsList->sizeHintForIndex(Items->index(widestRow, column)).width();
-        if (hint > 0)
-            return hint;
-    }
-    // No row, or a cell the view does not measure: the margins alone.
-    const int margin =
-        ItemsList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ItemsList) + 1;
-    return std::max(widest, 0) + 2 * margin + 1;
+    fitAutomaticColumnRows(0, Items->count() - 1, false);
 }
 
-void TMainForm::fitAutomaticColumns()
+// The widest cell text of rows first..last decides; its cell is measured by
+// the view itself, so margins and grid are counted. With growOnly a column
+// only widens (rows added or changed); a column that becomes automatic and
+// the load measure every row.
+void TMainForm::fitAutomaticColumnRows(int first, int last, bool growOnly)
 {
     if (m_deferColumnFit)
         return;
+    const QFontMetrics metrics(ItemsList->font());
+    const int margin =
+        ItemsList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ItemsList) + 1;
     m_settingColumnWidth = true;
     for (int column = 0; column < int(m_columnWidthValues.size()); ++column) {
         if (m_columnWidthValues[std::size_t(column)] >= 0)
             continue;
-        // The widest cell text; the header caption is not measured.
-        ItemsList->header()->resizeSection(column, fittedColumnWidth(column));
+        int widest = -1;
+        int widestRow = -1;
+        for (int row = std::max(first, 0); row <= last && row < Items->count(); ++row) {
+            const int w =
+                metrics.horizontalAdvance(CatalogueModel::cellText(Items->item(row), column));
+            if (w > widest) {
+                widest = w;
+                widestRow = row;
+            }
+        }
+        int width = std::max(widest, 0) + 2 * margin + 1; // no row: the margins alone
+        if (widestRow >= 0) {
+            const int hint = ItemsList->sizeHintForIndex(Items->index(widestRow, column)).width();
+            if (hint > 0)
+                width = hint;
+        }
+        if (growOnly && width <= ItemsList->header()->sectionSize(column))
+            continue;
+        ItemsList->header()->resizeSection(column, width);
     }
     m_settingColumnWidth = false;
 }
