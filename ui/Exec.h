@@ -172,6 +172,11 @@ public:
     void applyStayOnTop();
     // True once a close went through: the quit request is posted.
     bool isEnding() const { return m_ending; }
+Q_SIGNALS:
+    // The application's minimize event: the user's minimize, or ours.
+    void applicationMinimized();
+
+public:
 
     // ---- run command and countdown (ExecRun.cpp) ----
     void btnRunClick();
@@ -310,9 +315,11 @@ private:
 
     // ---- settings-area private state ----
     void fitAutomaticColumns();
+    int fittedColumnWidth(int column) const;
     void showSettingsError(const QString &text);
     std::array<int, 8> m_columnWidthValues{-1, -1, -1, -1, 50, 50, 50, 50};
     bool m_settingColumnWidth = false;  // our own resizes are not the user's
+    bool m_deferColumnFit = false;      // the load measures once, after rows and widths
     bool m_revertingAutoLoad = false;   // the switch goes back to the disk's state
     bool m_userKeyOnLayouts = false;    // a key press of the user is reaching lstLayoutsList
 

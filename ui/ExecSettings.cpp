@@ -10,6 +10,8 @@
 #include "SettingsPath.h"
 #include "ValueForms.h"
 
+#include <QStyle>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -75,17 +77,6 @@ protected:
 
 private:
     std::function<void(bool)> m_onKeyPress;
-};
-
-// The view's own measure of a column's cell texts (the rows in and near the
-// visible part, as Qt measures for "resize to contents"), without the header
-// caption that resizeColumnToContents would add.
-struct ColumnMeasure : QTreeView
-{
-    static int cellWidth(const QTreeView *view, int column)
-    {
-        return (view->*(&ColumnMeasure::sizeHintForColumn))(column);
-    }
 };
 
 } // namespace
@@ -177,15 +168,40 @@ void TMainForm::setColumnWidthValue(int column, int value)
     m_settingColumnWidth = false;
 }
 
+int TMainForm::fittedColumnWidth(int column) const
+{
+    const QFontMetrics metrics(ItemsList->font());
+    int widest = -1;
+    int widestRow = -1;
+    for (int row = 0; row < Items->count(); ++row) {
+        const int w = metrics.horizontalAdvance(CatalogueModel::cellText(Items->item(row), column));
+        if (w > widest) {
+            widest = w;
+            widestRow = row;
+        }
+    }
+    if (widestRow >= 0) {
+        // The view's own measure of that one cell adds its margins and grid.
+        const int hint = ItemsList->sizeHintForIndex(Items->index(widestRow, column)).width();
+        if (hint > 0)
+            return hint;
+    }
+    // No row, or a cell the view does not measure: the margins alone.
+    const int margin =
+        ItemsList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ItemsList) + 1;
+    return std::max(widest, 0) + 2 * margin + 1;
+}
+
 void TMainForm::fitAutomaticColumns()
 {
+    if (m_deferColumnFit)
+        return;
     m_settingColumnWidth = true;
     for (int column = 0; column < int(m_columnWidthValues.size()); ++column) {
         if (m_columnWidthValues[std::size_t(column)] >= 0)
             continue;
         // The widest cell text; the header caption is not measured.
-        ItemsList->header()->resizeSection(column,
-                                           qMax(0, ColumnMeasure::cellWidth(ItemsList, column)));
+        ItemsList->header()->resizeSection(column, fittedColumnWidth(column));
     }
     m_settingColumnWidth = false;
 }
@@ -214,6 +230,8 @@ void TMainForm::LoadIni()
     // by the window's own wiring before this runs.
 
     IsEditingItem = false;
+    // The rows come before the widths: measure automatic columns once, after both.
+    m_deferColumnFit = true;
 
     const QString path = GetSettingsFilePath();
     IniFile ini;
@@ -260,7 +278,7 @@ void TMainForm::LoadIni()
     }
 
     // The stay-on-top style comes before the hotkey is registered on the window.
-    // applyStayOnTop();
+    applyStayOnTop();
 
     AutoSaveCFG->setChecked(readBool(ini, Key::AutoSaveConfig));
     AllowHotKeySwitch->setChecked(readBool(ini, Key::AllowHotKey));
@@ -271,6 +289,8 @@ void TMainForm::LoadIni()
     setColumnWidthValue(1, readInt(ini, Key::Column2Width));
     setColumnWidthValue(2, readInt(ini, Key::Column3Width));
     setColumnWidthValue(3, readInt(ini, Key::Column4Width));
+    m_deferColumnFit = false;
+    fitAutomaticColumns();
     ClrCombntnFildOnMinSwtch->setChecked(readBool(ini, Key::ClrInpField));
     swtCaseInsens->setChecked(readBool(ini, Key::CaseSensitivity));
     SwitchKeybLayout->setChecked(readBool(ini, Key::SwitchKeybLayout));
