@@ -24,6 +24,7 @@ SessionEnd::SessionEnd(QObject *parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) == 0) {
         m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+        m_notifier->setEnabled(false);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] {
             char buf[16];
             while (::read(g_pipe[0], buf, sizeof buf) > 0) {
@@ -37,9 +38,16 @@ SessionEnd::SessionEnd(QObject *parent) : QObject(parent)
         ::sigaction(SIGTERM, &sa, nullptr);
     }
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::commitDataRequest, this,
-                [this](QSessionManager &) { Q_EMIT endRequested(); }, Qt::DirectConnection);
+        connect(
+            app, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { Q_EMIT endRequested(); }, Qt::DirectConnection);
     }
+}
+
+void SessionEnd::listen()
+{
+    if (m_notifier)
+        m_notifier->setEnabled(true);
 }
 
 SessionEnd::~SessionEnd()

@@ -6,6 +6,7 @@
 #include "xdg/FlockInstanceLock.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -51,20 +52,31 @@ int main(int argc, char **argv)
     FlockInstanceLock lock;
     if (!lock.tryAcquire(QString::fromLatin1(SingleInstanceName))) {
         QMessageBox box(QMessageBox::NoIcon, defaultTitle(argv[0]),
-                        QStringLiteral("An another instance of application is running!"), QMessageBox::Ok);
+                        QStringLiteral("An another instance of application is running!"),
+                        QMessageBox::Ok);
         box.exec();
         return 0;
     }
 
+    // From here on a SIGTERM waits in the queue for the window to handle it.
+    SessionEnd sessionEnd;
+
     RealPlatform platform;
     TMainForm MainForm(platform.bundle());
-    MainForm.show();
+    // A hidden start never puts the window on the screen: shown for a moment,
+    // it could take the focus, and losing it again would count as a switch to
+    // another program.
+    if (!MainForm.LoadMinimizedSwitch->isChecked())
+        MainForm.show();
     TAboutBox AboutBox(platform.bundle().shell, &MainForm);
     MainForm.AboutBox = &AboutBox;
 
-    SessionEnd sessionEnd;
-    QObject::connect(&sessionEnd, &SessionEnd::endRequested, &MainForm, &TMainForm::QueryEndSessionMessage);
+    QObject::connect(&sessionEnd, &SessionEnd::endRequested, &MainForm,
+                     &TMainForm::QueryEndSessionMessage);
+    sessionEnd.listen();
 
     MainForm.startUpHidden();
-    return app.exec();
+    app.exec();
+    // Every way of ending is a normal one.
+    return 0;
 }

@@ -11,7 +11,9 @@ class HotkeyService : public QObject
     Q_OBJECT
 public:
     enum Modifier : quint32 { ModAlt = 1, ModControl = 2, ModShift = 4, ModWin = 8 };
-    enum class Result { Registered, Refused, Unavailable };
+    // Refused: another client holds the combination. NoKey: the key code is 0
+    // or this keyboard has no such key.
+    enum class Result { Registered, Refused, NoKey, Unavailable };
 
     using QObject::QObject;
     ~HotkeyService() override = default;
@@ -20,7 +22,6 @@ public:
     // Registration identity (the "atom" of the name); 0 when unavailable.
     virtual int addAtom(const QString &name) = 0;
     virtual void deleteAtom(int atom) = 0;
-    // Refused: another client holds the combination, or the key does not exist.
     virtual Result registerHotKey(int id, quint32 modifiers, quint32 virtualKey) = 0;
     virtual void unregisterHotKey(int id) = 0;
 

@@ -4,29 +4,76 @@
 #include "null/NullDesktop.h"
 #include "qt/QtDialogs.h"
 #include "qt/QtTrayIcon.h"
+#include "x11/X11HotkeyService.h"
+#include "x11/X11Keyboard.h"
+#include "x11/X11KeyboardLayouts.h"
+#include "x11/XkbKeyNames.h"
 #include "xdg/XdgShell.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
 
 struct RealPlatform::Services
 {
     QtDialogs dialogs;
     XdgShell shell{dialogs};
     QtTrayIcon tray;
+    std::unique_ptr<X11Keyboard> keyboard;
     std::unique_ptr<HotkeyService> hotkeys;
     std::unique_ptr<KeyboardLayouts> layouts;
     std::unique_ptr<KeyNames> keyNames;
     SteadyClock clock;
 };
 
+namespace {
+
+xcb_connection_t *x11Connection()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return nullptr;
+    // Under the offscreen platform the interface is there but has no connection.
+    auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
 RealPlatform::RealPlatform() : m(std::make_unique<Services>())
 {
+    if (xcb_connection_t *connection = x11Connection()) {
+        m->keyboard = std::make_unique<X11Keyboard>(connection);
+        if (m->keyboard->isValid()) {
+            QCoreApplication::instance()->installNativeEventFilter(m->keyboard.get());
+            m->hotkeys = std::make_unique<X11HotkeyService>(*m->keyboard);
+            m->layouts = std::make_unique<X11KeyboardLayouts>(*m->keyboard);
+            m->keyNames = std::make_unique<XkbKeyNames>(*m->keyboard);
+            return;
+        }
+        m->keyboard.reset();
+    }
+    std::fputs("tavolin: no X11 keyboard (XKB) here: the open hotkey and the keyboard layout "
+               "for codes are not available.\n",
+               stderr);
     m->hotkeys = std::make_unique<NullHotkeyService>();
     m->layouts = std::make_unique<NullKeyboardLayouts>();
     m->keyNames = std::make_unique<NullKeyNames>();
 }
 
-RealPlatform::~RealPlatform() = default;
+RealPlatform::~RealPlatform()
+{
+    // The services use the keyboard; it goes last.
+    m->keyNames.reset();
+    m->layouts.reset();
+    m->hotkeys.reset();
+    if (m->keyboard && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m->keyboard.get());
+}
 
 Platform RealPlatform::bundle()
 {
-    return Platform{m->shell, m->dialogs, m->tray, *m->hotkeys, *m->layouts, *m->keyNames, m->clock};
+    return Platform{m->shell,    m->dialogs,   m->tray, *m->hotkeys,
+                    *m->layouts, *m->keyNames, m->clock};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The per-user autostart entry: a desktop entry in the XDG autostart folder
@@ -18,8 +19,17 @@ public:
     // "Invalid data type for 'Tavolin'" and answers false.
     bool isSet(QString *error = nullptr) const;
 
-    // Writes the entry (enable) or removes it; false with *error on failure.
+    // Writes the entry (enable) or removes it; false with *error on failure
+    // ("Unable to write to <path>." / "Unable to remove <path>.").
     bool setEnabled(bool enable, QString *error = nullptr) const;
+
+    // The text of the entry that setEnabled(true) writes.
+    QByteArray entryContent() const;
+
+    // The value of an Exec key that starts programPath with no arguments:
+    // quoted when it holds a reserved character, '%' doubled, and the string
+    // escapes of the desktop entry format applied on top.
+    static QString execValue(const QString &programPath);
 
     QString entryPath() const { return m_entryPath; }
     QString programPath() const { return m_programPath; }

@@ -8,8 +8,8 @@
 // The text forms of the values the settings file stores.
 namespace ValueForms {
 
-QString formatBool(bool value);                           // "1" / "0"
-std::optional<bool> parseBool(const QString &text);       // any integer; non-zero is true
+QString formatBool(bool value);                     // "1" / "0"
+std::optional<bool> parseBool(const QString &text); // any integer; non-zero is true
 
 QString formatInt(int value);
 // Optional sign, then decimal digits or hexadecimal digits after "$", "x" or "0x".

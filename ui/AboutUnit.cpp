@@ -1,12 +1,120 @@
 #include "AboutUnit.h"
 
+#include "Addresses.h"
+#include "Icons.h"
+#include "LinkLabel.h"
 #include "Shell.h"
 
-TAboutBox::TAboutBox(Shell &shell, QWidget *parent) : QDialog(parent), m_shell(shell)
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+template<typename W> W *named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(Shell &shell, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_shell(shell)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setSizeGripEnabled(false);
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+
+    Panel1 = named(new QFrame(this), "Panel1");
+    Panel1->setGeometry(8, 8, 281, 161);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    Panel1->setMidLineWidth(1);
+
+    ProgramIcon = named(new QLabel(Panel1), "ProgramIcon");
+    ProgramIcon->setGeometry(27, 21, 32, 32);
+    ProgramIcon->setScaledContents(true);
+    ProgramIcon->setPixmap(Icons::program().pixmap(32, 32));
+
+    ProductName = named(new QLabel(QStringLiteral("Tavolin-ner"), Panel1), "ProductName");
+    ProductName->move(88, 16);
+    ProductName->adjustSize();
+    Version = named(new QLabel(QStringLiteral("Version 2.5"), Panel1), "Version");
+    Version->move(88, 40);
+    Version->adjustSize();
+    Copyright =
+        named(new QLabel(QStringLiteral("Copyright \u00a9 2026 the Tavolin developers"), Panel1),
+              "Copyright");
+    Copyright->setGeometry(8, 80, 217, Copyright->sizeHint().height());
+    Comments =
+        named(new QLabel(QStringLiteral("Made to make launching applications easy.\n"
+                                        "Offered without any warranty; use it at your own risk.\n"
+                                        "Free to use."),
+                         Panel1),
+              "Comments");
+    Comments->setWordWrap(true);
+    Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Comments->setGeometry(9, 102, 252, 52);
+
+    Label1 = named(new LinkLabel(QStringLiteral("Autor's e-mail"), this, true), "Label1");
+    Label1->setGeometry(117, 172, 77, 13);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label2 = named(new LinkLabel(QStringLiteral("Autor's home-page"), this, true), "Label2");
+    Label2->setGeometry(104, 190, 106, 13);
+    Label2->setAlignment(Qt::AlignCenter);
+
+    OKButton = named(new QPushButton(QStringLiteral("OK"), this), "OKButton");
+    OKButton->setGeometry(111, 210, 75, 25);
+    OKButton->setDefault(true);
+    OKButton->setAutoDefault(true);
+
+    connect(Label1, &LinkLabel::clicked, this, &TAboutBox::Label1Click);
+    connect(Label2, &LinkLabel::clicked, this, &TAboutBox::Label2Click);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    OKButton->setFocus();
 }
 
-void TAboutBox::Label1Click() {}
-void TAboutBox::Label2Click() {}
+void TAboutBox::Label1Click()
+{
+    m_shell.open(QStringLiteral("mailto:") + QLatin1String(AuthorEmailAddress), QString(),
+                 Shell::ShowMode::Hidden);
+}
+
+void TAboutBox::Label2Click()
+{
+    m_shell.open(QLatin1String(AuthorHomePageUrl), QString(), Shell::ShowMode::Hidden);
+}
+
+void TAboutBox::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // The first showing is centred on the screen, later ones come back
+        // where the box was left (a move keeps the dialog from re-centring
+        // itself over its parent).
+        if (!m_shownBefore) {
+            QScreen *screen = QGuiApplication::primaryScreen();
+            if (screen) {
+                const QRect area = screen->availableGeometry();
+                move(area.x() + std::max(0, (area.width() - width()) / 2),
+                     area.y() + std::max(0, (area.height() - height()) / 2));
+            }
+            m_shownBefore = true;
+        } else {
+            move(m_lastPos);
+        }
+    } else if (!visible && isVisible()) {
+        m_lastPos = pos();
+    }
+    QDialog::setVisible(visible);
+}

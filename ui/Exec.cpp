@@ -32,16 +32,16 @@ QString twoLines(const char *first, const char *second)
     return QString::fromUtf8(first) + QLatin1Char('\n') + QString::fromUtf8(second);
 }
 
-template<typename W>
-W *place(W *w, int x, int y, int width, int height)
+template<typename W> W *place(W *w, int x, int y, int width, int height)
 {
     w->setGeometry(x, y, width, height);
     return w;
 }
 
-QLabel *label(const char *text, QWidget *parent, int x, int y)
+QLabel *label(const char *name, const char *text, QWidget *parent, int x, int y)
 {
     auto *l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
     l->move(x, y);
     l->adjustSize();
     return l;
@@ -55,7 +55,8 @@ QCheckBox *checkBox(const char *text, bool on, QWidget *parent, int x, int y, in
     return c;
 }
 
-QPushButton *button(const char *text, const char *hint, QWidget *parent, int x, int y, int w = 75, int h = 25)
+QPushButton *button(const char *text, const char *hint, QWidget *parent, int x, int y, int w = 75,
+                    int h = 25)
 {
     auto *b = new QPushButton(QString::fromUtf8(text), parent);
     b->setGeometry(x, y, w, h);
@@ -77,8 +78,9 @@ QToolButton *pictureButton(const QIcon &icon, QWidget *parent, int x, int y, int
 } // namespace
 
 TMainForm::TMainForm(const Platform &platform, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       m_platform(platform)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -95,11 +97,15 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    // The launch timer fires once per countdown, on time.
     Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(1000);
+    // The counter is refreshed at display rate: faster costs CPU and shows
+    // nothing more.
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1);
+    Timer2->setInterval(16);
 
     m_platform.tray.setIcon(Icons::program());
     m_platform.tray.setToolTip(QStringLiteral("Click for open Tavolin"));
@@ -125,7 +131,10 @@ void TMainForm::createControls()
 
     PageControl1 = place(new QTabWidget(this), 0, 0, 378, 376);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // The tab strip takes no keyboard focus.
+    PageControl1->setFocusPolicy(Qt::NoFocus);
     PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
+    PageControl1->setUsesScrollButtons(false);
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2 = new QWidget;
@@ -159,9 +168,9 @@ void TMainForm::createRunPage()
         p.setColor(QPalette::Window, QColor(Qt::yellow));
         GroupBox2->setPalette(p);
     }
-    Label5 = label("Application code", GroupBox2, 8, 15);
-    Label10 = label("With parameters", GroupBox2, 230, 15);
-    Label8 = label("Time left", GroupBox2, 314, 15);
+    Label5 = label("Label5", "Application code", GroupBox2, 8, 15);
+    Label10 = label("Label10", "With parameters", GroupBox2, 230, 15);
+    Label8 = label("Label8", "Time left", GroupBox2, 314, 15);
 
     Combination = place(new QLineEdit(GroupBox2), 8, 30, 156, 21);
     Combination->setObjectName(QStringLiteral("Combination"));
@@ -169,22 +178,25 @@ void TMainForm::createRunPage()
                                      "or wait few seconds if this feature enabled"));
     AdditParamsEdit = place(new QLineEdit(GroupBox2), 230, 30, 80, 21);
     AdditParamsEdit->setObjectName(QStringLiteral("AdditParamsEdit"));
-    AdditParamsEdit->setToolTip(QStringLiteral(
-        "Application will start with parameters in this field additionaly with standart parameters"));
-    btnRun = button("&Run", "Press this button to run application with entered Launch Code", GroupBox2, 168,
-                    30, 58, 21);
+    AdditParamsEdit->setToolTip(QStringLiteral("Application will start with parameters in this "
+                                               "field additionaly with standart parameters"));
+    btnRun = button("&Run", "Press this button to run application with entered Launch Code",
+                    GroupBox2, 168, 30, 58, 21);
     btnRun->setObjectName(QStringLiteral("btnRun"));
     SecondsCounter = place(new FloatSpinEdit(GroupBox2), 314, 30, 44, 21);
     SecondsCounter->setObjectName(QStringLiteral("SecondsCounter"));
     SecondsCounter->setReadOnly(true);
+    // Not a tab stop; its buttons are there but only beep.
     SecondsCounter->setFocusPolicy(Qt::ClickFocus);
-    SecondsCounter->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    SecondsCounter->setFixedTwoDecimals(true);
     SecondsCounter->setValue(0);
-    SecondsCounter->setToolTip(QStringLiteral("This counter show how much time left to application launching"));
+    SecondsCounter->setToolTip(
+        QStringLiteral("This counter show how much time left to application launching"));
 
     Panel1 = place(new QFrame(page), 0, 57, 370, 171);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Label1 = label("Applications:", Panel1, 4, 1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Label1 = label("Label1", "Applications:", Panel1, 4, 1);
     ItemsList = place(new QTreeView(Panel1), 1, 14, 368, 156);
     ItemsList->setObjectName(QStringLiteral("ItemsList"));
     ItemsList->setToolTip(QStringLiteral("Applications for future launching"));
@@ -202,15 +214,24 @@ void TMainForm::createRunPage()
     ItemsList->header()->setSectionsMovable(false);
     ItemsList->header()->setStretchLastSection(false);
     ItemsList->header()->setHighlightSections(false);
-    ItemsList->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid);"
-                                            " border-bottom: 1px solid palette(mid); }"));
+    // The four columns with text fit their contents; the last four are 50 wide.
+    for (int column = 0; column < CatalogueModel::ColumnCount; ++column) {
+        if (column < 4)
+            ItemsList->resizeColumnToContents(column);
+        else
+            ItemsList->setColumnWidth(column, 50);
+    }
+    ItemsList->setStyleSheet(
+        QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid);"
+                       " border-bottom: 1px solid palette(mid); }"));
 
     Panel2 = place(new QFrame(page), 0, 229, 370, 119);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Label2 = label("Launch code", Panel2, 4, 2);
-    Label7 = label("Application caption", Panel2, 82, 2);
-    Label3 = label("Start application", Panel2, 4, 40);
-    Label4 = label("With parameters", Panel2, 4, 78);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Label2 = label("Label2", "Launch code", Panel2, 4, 2);
+    Label7 = label("Label7", "Application caption", Panel2, 82, 2);
+    Label3 = label("Label3", "Start application", Panel2, 4, 40);
+    Label4 = label("Label4", "With parameters", Panel2, 4, 78);
 
     HotCombEdit = place(new QLineEdit(Panel2), 4, 16, 74, 21);
     HotCombEdit->setObjectName(QStringLiteral("HotCombEdit"));
@@ -220,17 +241,20 @@ void TMainForm::createRunPage()
     AppCaptionEdit->setToolTip(QStringLiteral("New application caption"));
     edAppFile = place(new FileNameEdit(m_platform.dialogs, Panel2), 4, 54, 247, 21);
     edAppFile->setObjectName(QStringLiteral("edAppFile"));
-    edAppFile->lineEdit()->setToolTip(QStringLiteral("Enter file name for launching or select a folder for open"));
+    edAppFile->lineEdit()->setToolTip(
+        QStringLiteral("Enter file name for launching or select a folder for open"));
     edAppFile->browseButton()->setToolTip(QStringLiteral("Select new application."));
     edAppFile->setDialogTitle(QStringLiteral("Select application"));
-    edAppFile->setFilter(QStringLiteral("All files (*.*) (*);;Execute files (*.exe, *.com, *.bat) (*.exe *.com *.bat)"));
+    edAppFile->setFilter(QStringLiteral(
+        "All files (*.*) (*);;Execute files (*.exe, *.com, *.bat) (*.exe *.com *.bat)"));
     SpeedButton1 = pictureButton(Icons::folder(), Panel2, 253, 55, 21, 19);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setToolTip(QStringLiteral("Select folder for open"));
     SpeedButton1->setAutoRaise(true);
     edAppParams = place(new FileNameEdit(m_platform.dialogs, Panel2), 4, 92, 273, 21);
     edAppParams->setObjectName(QStringLiteral("edAppParams"));
-    edAppParams->browseButton()->setToolTip(QStringLiteral("Select command-line parameters for new application."));
+    edAppParams->browseButton()->setToolTip(
+        QStringLiteral("Select command-line parameters for new application."));
     edAppParams->setDialogTitle(QStringLiteral("Browse"));
     edAppParams->setFilter(QStringLiteral("All files (*.*) (*)"));
 
@@ -263,8 +287,9 @@ void TMainForm::createOptionsPage()
     AlwaysOnTopSwitch = checkBox("Always on top", false, GroupBox3, 8, 18, 160);
     MinimizeOnExit = checkBox("Minimize on exit", true, GroupBox3, 8, 38, 160);
     ShowIconInSysTraySwitch = checkBox("Show icon in system tray", true, GroupBox3, 8, 58, 160);
-    ShowIconInSysTraySwitch->setToolTip(twoLines("Show icon in system tray when Tavolin is minimized.",
-                                                 "This option can save free space on Windows taskbar"));
+    ShowIconInSysTraySwitch->setToolTip(
+        twoLines("Show icon in system tray when Tavolin is minimized.",
+                 "This option can save free space on Windows taskbar"));
 
     GroupBox5 = box("Common settings ", 180, 0, 189, 83, "GroupBox5");
     AutoSaveCFG = checkBox("Save config on exit", true, GroupBox5, 8, 16, 175);
@@ -282,18 +307,21 @@ void TMainForm::createOptionsPage()
 
     GroupBox1 = box("Time to wait ", 180, 84, 189, 66, "GroupBox1");
     TimeCheckBox = checkBox("&Enable waiting", true, GroupBox1, 8, 16, 175);
-    TimeCheckBox->setToolTip(twoLines("Switch it on for waiting for seconds (which number entered below)",
-                                      "before starting application"));
-    Label6 = label("Seconds to wait", GroupBox1, 8, 40);
+    TimeCheckBox->setToolTip(
+        twoLines("Switch it on for waiting for seconds (which number entered below)",
+                 "before starting application"));
+    Label6 = label("Label6", "Seconds to wait", GroupBox1, 8, 40);
     SecondToWaitSpin = place(new FloatSpinEdit(GroupBox1), 100, 36, 80, 21);
     SecondToWaitSpin->setObjectName(QStringLiteral("SecondToWaitSpin"));
     SecondToWaitSpin->setValue(0.5);
-    SecondToWaitSpin->setToolTip(twoLines("Enter number of seconds for waiting before running application.",
-                                          "You can don't press \"Run\" button"));
+    SecondToWaitSpin->setToolTip(
+        twoLines("Enter number of seconds for waiting before running application.",
+                 "You can don't press \"Run\" button"));
 
     KeyboardGroupBox = box(" Keyboard ", 0, 151, 175, 98, "KeyboardGroupBox");
     SwitchKeybLayout = checkBox("Type on selected language", true, KeyboardGroupBox, 8, 16, 160);
-    SwitchKeybLayout->setToolTip(QStringLiteral("Switch keyboard to selected layout for input hot combination"));
+    SwitchKeybLayout->setToolTip(
+        QStringLiteral("Switch keyboard to selected layout for input hot combination"));
     lstLayoutsList = place(new QListWidget(KeyboardGroupBox), 8, 36, 64, 56);
     lstLayoutsList->setObjectName(QStringLiteral("lstLayoutsList"));
     lstLayoutsList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -313,7 +341,8 @@ void TMainForm::createOptionsPage()
     ApplyNewHotKey->setObjectName(QStringLiteral("ApplyNewHotKey"));
     chbWithWinKey = checkBox("&With WIN-key", false, GroupBox6, 8, 70, 175);
 
-    chbCombinationAsApp = checkBox("Start unknown combination as application", true, page, 4, 254, 300);
+    chbCombinationAsApp =
+        checkBox("Start unknown combination as application", true, page, 4, 254, 300);
     chbUsePredefinedCombs = checkBox("Use predefined combinations", true, page, 4, 274, 190);
     btnListPredefined = button("List", nullptr, page, 200, 275, 42, 16);
     btnListPredefined->setObjectName(QStringLiteral("btnListPredefined"));
@@ -346,27 +375,63 @@ void TMainForm::createMenus()
     mnuAppsList = new QMenu(this);
     mnuAppsList->setObjectName(QStringLiteral("mnuAppsList"));
     Deleteitem1 = mnuAppsList->addAction(QStringLiteral("Delete item..."));
+    Deleteitem1->setObjectName(QStringLiteral("Deleteitem1"));
     N1 = mnuAppsList->addAction(QStringLiteral("Change item..."));
+    N1->setObjectName(QStringLiteral("N1"));
     N2 = mnuAppsList->addSeparator();
+    N2->setObjectName(QStringLiteral("N2"));
     Autoresizecolumns1 = mnuAppsList->addAction(QStringLiteral("Autoresize columns"));
+    Autoresizecolumns1->setObjectName(QStringLiteral("Autoresizecolumns1"));
 
     PopUpFromTray = new QMenu(this);
     PopUpFromTray->setObjectName(QStringLiteral("PopUpFromTray"));
     Open1 = PopUpFromTray->addAction(QStringLiteral("Open Tavolin"));
+    Open1->setObjectName(QStringLiteral("Open1"));
     N3 = PopUpFromTray->addSeparator();
+    N3->setObjectName(QStringLiteral("N3"));
     TerminateTavolin1 = PopUpFromTray->addAction(QStringLiteral("Terminate"));
+    TerminateTavolin1->setObjectName(QStringLiteral("TerminateTavolin1"));
 }
 
 void TMainForm::setTabOrders()
 {
-    const QList<QWidget *> chain = {
-        Combination, AdditParamsEdit, btnRun, ItemsList, HotCombEdit, AppCaptionEdit, edAppFile->lineEdit(),
-        SpeedButton1, edAppParams->lineEdit(), AddItmBttn, btnChangeItem, btnUpdateItem, btnStopEditing,
-        AlwaysOnTopSwitch, MinimizeOnExit, ShowIconInSysTraySwitch, AutoSaveCFG, LoadMinimizedSwitch,
-        ClrCombntnFildOnMinSwtch, chbAutoLoadSwitch, ExitOnESCSwitch, CloseOnDeactiveSwitch,
-        CloseOnAppRunSwitch, TimeCheckBox, SecondToWaitSpin, SwitchKeybLayout, lstLayoutsList, swtCaseInsens,
-        AllowHotKeySwitch, HotKeyEdit, ApplyNewHotKey, chbWithWinKey, chbCombinationAsApp,
-        chbUsePredefinedCombs, btnListPredefined, btnAbout, btnExit};
+    const QList<QWidget *> chain = {Combination,
+                                    AdditParamsEdit,
+                                    btnRun,
+                                    ItemsList,
+                                    HotCombEdit,
+                                    AppCaptionEdit,
+                                    edAppFile,
+                                    SpeedButton1,
+                                    edAppParams,
+                                    AddItmBttn,
+                                    btnChangeItem,
+                                    btnUpdateItem,
+                                    btnStopEditing,
+                                    AlwaysOnTopSwitch,
+                                    MinimizeOnExit,
+                                    ShowIconInSysTraySwitch,
+                                    AutoSaveCFG,
+                                    LoadMinimizedSwitch,
+                                    ClrCombntnFildOnMinSwtch,
+                                    chbAutoLoadSwitch,
+                                    ExitOnESCSwitch,
+                                    CloseOnDeactiveSwitch,
+                                    CloseOnAppRunSwitch,
+                                    TimeCheckBox,
+                                    SecondToWaitSpin,
+                                    SwitchKeybLayout,
+                                    lstLayoutsList,
+                                    swtCaseInsens,
+                                    AllowHotKeySwitch,
+                                    HotKeyEdit,
+                                    ApplyNewHotKey,
+                                    chbWithWinKey,
+                                    chbCombinationAsApp,
+                                    chbUsePredefinedCombs,
+                                    btnListPredefined,
+                                    btnAbout,
+                                    btnExit};
     for (int i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }

@@ -4,7 +4,10 @@
 #include "Platform.h"
 #include "ShortCut.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <array>
 
 class CatalogueModel;
 class FileNameEdit;
@@ -14,6 +17,7 @@ class LinkLabel;
 class QAction;
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -163,6 +167,16 @@ public:
     bool isApplicationMinimized() const;
     // Closes the window through the close query; true when the close went through.
     bool closeMainForm();
+    // The stay-on-top style from "Always on top"; the settings load calls it,
+    // before the window is first shown.
+    void applyStayOnTop();
+    // True once a close went through: the quit request is posted.
+    bool isEnding() const { return m_ending; }
+Q_SIGNALS:
+    // The application's minimize event: the user's minimize, or ours.
+    void applicationMinimized();
+
+public:
 
     // ---- run command and countdown (ExecRun.cpp) ----
     void btnRunClick();
@@ -177,7 +191,9 @@ public:
 
     // ---- settings (ExecSettings.cpp) ----
     void LoadIni();
-    // False when the file could not be written; *error then holds the message.
+    // False when the file could not be written; *error then holds the message
+    // "Unable to write to <path>" (without the closing period, which the
+    // error box adds). The file on disk is then as it was.
     bool SaveIni(QString *error = nullptr);
     void SetSettingsModified(bool value);
     // After a failed save at an exit: shows the error box, then (not at the end
@@ -185,6 +201,29 @@ public:
     // session the error goes to standard error instead. True: go on ending.
     bool reportFailedSave(const QString &error, bool endOfSession);
     void chbAutoLoadSwitchClick();
+    // The option handlers: each marks the settings modified, nothing more.
+    void ShowIconInSysTraySwitchClick();
+    void ExitOnESCSwitchClick();
+    void CloseOnDeactiveSwitchClick();
+    void CloseOnAppRunSwitchClick();
+    void TimeCheckBoxClick();
+    void SecondToWaitSpinChange();
+    void AutoSaveCFGClick();
+    void LoadMinimizedSwitchClick();
+    void ClrCombntnFildOnMinSwtchClick();
+    void AllowHotKeySwitchClick();
+    void chbWithWinKeyClick();
+    void SwitchKeybLayoutClick();
+    void lstLayoutsListClick(); // only when the user selects an entry
+    void swtCaseInsensClick();
+    void chbCombinationAsAppClick();
+    void AlwaysOnTopSwitchClick();
+    void MinimizeOnExitClick();
+    // The width value of an ItemsList column: pixels, or -1 for an automatic
+    // width (the column fits its widest cell text, the caption not measured).
+    // Setting the value a column already holds changes nothing.
+    int columnWidthValue(int column) const;
+    void setColumnWidthValue(int column, int value);
 
     // ---- item editing and list order (ExecEditing.cpp) ----
     void AddItmBttnClick();
@@ -200,6 +239,10 @@ public:
     void ItemsListColumnClick(int column);
     void Autoresizecolumns1Click();
     int selectedRow() const; // -1 when no row is selected
+    // The comparison of a column sort: by the column SortColumn (0 to 2; every
+    // other column makes all rows equal), -1, 0 or 1, negated when descending.
+    // A missing row compares equal. Data is not read.
+    int CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const;
 
     // ---- hotkey and keyboard layout (ExecDesktop.cpp) ----
     void ApplyNewHotKeyClick();
@@ -245,14 +288,54 @@ private:
     Platform m_platform;
 
     // ---- window-area private state ----
+    // The application window: shown; minimized with its taskbar button (only
+    // while an item is edited, or for a moment on the way to hidden); or
+    // minimized and hidden (no taskbar button).
+    enum class AppState { Shown, Minimized, Hidden };
+    // The About box while it is open: shown, or hidden with the application.
+    enum class AboutState { Closed, Open, Suspended };
+    void suspendAboutBox();
+    void resumeAboutBox();
+    void onApplicationStateChanged(Qt::ApplicationState state);
+    AppState m_appState = AppState::Shown;
+    AboutState m_aboutState = AboutState::Closed;
+    int m_aboutSuspensions = 0;
+    class QEventLoop *m_aboutWait = nullptr;
+    bool m_ending = false;
+    bool m_endingSession = false;
     bool m_firstShowDone = false;
     bool m_firstActivationDone = false;
 
     // ---- run-area private state ----
+    void startCountdown();
+    // The key preview of one key press; true when the key was consumed.
+    bool previewKey(QWidget *receiver, QKeyEvent *event);
+    const QEvent *m_previewedEvent = nullptr;
+    QPointer<QWidget> m_previewedReceiver;
 
     // ---- settings-area private state ----
+    void fitAutomaticColumns();
+    int fittedColumnWidth(int column) const;
+    void showSettingsError(const QString &text);
+    std::array<int, 8> m_columnWidthValues{-1, -1, -1, -1, 50, 50, 50, 50};
+    bool m_settingColumnWidth = false;  // our own resizes are not the user's
+    bool m_deferColumnFit = false;      // the load measures once, after rows and widths
+    bool m_revertingAutoLoad = false;   // the switch goes back to the disk's state
+    bool m_userKeyOnLayouts = false;    // a key press of the user is reaching lstLayoutsList
 
     // ---- editing-area private state ----
+    void setEditMode(bool on);
+    void clearEditor();
+    // Shows why the settings file could not keep `code` (another row's code
+    // ignoring letter case, other than `ownRow`, or a code it would not give
+    // back as typed); true when the code was refused.
+    bool refuseCode(const QString &code, int ownRow);
 
     // ---- desktop-area private state ----
+    KeyNameFn keyNameFunction() const;
+    // The entry of lstLayoutsList that is selected, or null.
+    class QListWidgetItem *selectedLayoutEntry() const;
+    int m_lastHotKeyResult = 0;  // HotkeyService::Result of the latest registration
+    quint32 m_heldLayout = 0;    // the layout the code field keeps while it has the focus
+    QString m_storedLayoutText;  // "SelKeybLayout" as loaded, kept when there is no list
 };

@@ -1,16 +1,205 @@
 // The open hotkey and the keyboard layout for typing codes.
 #include "Exec.h"
 
-void TMainForm::wireDesktop() {}
-void TMainForm::ApplyNewHotKeyClick() {}
-void TMainForm::RegisterOpenHotKey(ShortCut) {}
-void TMainForm::UnregisterOpenHotKey() {}
-void TMainForm::HotKeyMessage() {}
-void TMainForm::btnReFreshLayoutsLstClick() {}
-void TMainForm::CombinationEnter() {}
+#include "Dialogs.h"
+#include "HotKeyCaptureEdit.h"
+#include "HotkeyService.h"
+#include "Identity.h"
+#include "KeyNames.h"
+#include "KeyboardLayouts.h"
+#include "VirtualKeys.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+namespace {
+
+// The stored layout text matches an entry when ASCII letters agree in any
+// case and every other character agrees exactly.
+bool equalIgnoringAsciiCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+const QList<Dialogs::Button> okCancel{Dialogs::Button::Ok, Dialogs::Button::Cancel};
+
+} // namespace
+
+void TMainForm::wireDesktop()
+{
+    HotKeyEdit->setKeyNameFunction(keyNameFunction());
+    connect(ApplyNewHotKey, &QToolButton::clicked, this, &TMainForm::ApplyNewHotKeyClick);
+    connect(&m_platform.hotkeys, &HotkeyService::activated, this, [this](int) { HotKeyMessage(); });
+    connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,
+            &TMainForm::btnReFreshLayoutsLstClick);
+    connect(&m_platform.layouts, &KeyboardLayouts::layoutChanged, this, &TMainForm::AppMessage);
+    // The field's focus entry also counts when the window comes back with the
+    // focus already in it: the group is the whole display's, so another
+    // program may have changed it meanwhile.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (old == Combination && now != Combination)
+            CombinationExit();
+        if (now == Combination && old != Combination)
+            CombinationEnter();
+    });
+}
+
+KeyNameFn TMainForm::keyNameFunction() const
+{
+    const KeyNames *names = &m_platform.keyNames;
+    return [names](int virtualKey) { return names->keyName(virtualKey); };
+}
+
+void TMainForm::ApplyNewHotKeyClick()
+{
+    UnregisterOpenHotKey();
+    OpenHotKey = HotKeyEdit->value();
+    RegisterOpenHotKey(OpenHotKey);
+    // A refusal is said here, naming the combination; at load it is not.
+    const auto result = HotkeyService::Result(m_lastHotKeyResult);
+    const bool hasKey = ShortCutToHotKeyModifiers(OpenHotKey, false).key != 0;
+    if (hasKey &&
+        (result == HotkeyService::Result::Refused || result == HotkeyService::Result::NoKey)) {
+        QString name = FormatShortCutText(OpenHotKey, keyNameFunction());
+        if (chbWithWinKey->isChecked())
+            name = QStringLiteral("Win+") + name;
+        const QString text =
+            result == HotkeyService::Result::Refused
+                ? QStringLiteral("The hotkey %1 is used by another program.").arg(name)
+                : QStringLiteral("The hotkey %1 cannot be used: this keyboard has no such key.")
+                      .arg(name);
+        m_platform.dialogs.message(this, QStringLiteral("Tavolin"), text, Dialogs::Icon::Warning,
+                                   {Dialogs::Button::Ok});
+    }
+    SetSettingsModified(true);
+}
+
+void TMainForm::RegisterOpenHotKey(ShortCut value)
+{
+    const HotKeyCode code = ShortCutToHotKeyModifiers(value, chbWithWinKey->isChecked());
+    HotKeyAtom = m_platform.hotkeys.addAtom(QString::fromLatin1(SingleInstanceName));
+    m_lastHotKeyResult =
+        int(m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key));
+}
+
+void TMainForm::UnregisterOpenHotKey()
+{
+    m_platform.hotkeys.unregisterHotKey(HotKeyAtom);
+    m_platform.hotkeys.deleteAtom(HotKeyAtom);
+}
+
+void TMainForm::HotKeyMessage()
+{
+    if (AllowHotKeySwitch->isChecked())
+        Open1Click();
+}
+
+void TMainForm::btnReFreshLayoutsLstClick()
+{
+    lstLayoutsList->clear();
+    // Up to ten layouts, as the list always held; X has at most four groups.
+    const QList<KeyboardLayouts::Entry> layouts = m_platform.layouts.installedLayouts();
+    for (qsizetype i = 0; i < layouts.size() && i < 10; ++i) {
+        auto *entry = new QListWidgetItem(layouts.at(i).text.left(3), lstLayoutsList);
+        entry->setData(Qt::UserRole, layouts.at(i).handle);
+    }
+}
+
+QListWidgetItem *TMainForm::selectedLayoutEntry() const
+{
+    const QList<QListWidgetItem *> selected = lstLayoutsList->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void TMainForm::CombinationEnter()
+{
+    PreviousKeyboardLayout = m_platform.layouts.currentLayout();
+    m_heldLayout = PreviousKeyboardLayout;
+    if (!SwitchKeybLayout->isChecked())
+        return;
+    // With no entry chosen there is nothing to activate; the field then keeps
+    // the layout it found.
+    const QListWidgetItem *entry = selectedLayoutEntry();
+    if (!entry)
+        return;
+    const quint32 chosen = entry->data(Qt::UserRole).toUInt();
+    m_heldLayout = chosen; // before activating: the change it causes is ours
+    if (m_platform.layouts.activate(chosen))
+        return;
+    m_heldLayout = PreviousKeyboardLayout;
+    m_platform.dialogs.message(this, QStringLiteral("Error"),
+                               QStringLiteral("Error keyboard layout switching") +
+                                   QLatin1Char('\n') + QStringLiteral("Check selected locale"),
+                               Dialogs::Icon::Error, okCancel);
+    SwitchKeybLayout->setChecked(false);
+}
+
 void TMainForm::CombinationExit() {}
-void TMainForm::AppMessage(quint32, quint32) {}
-void TMainForm::loadHotKeySetting(const QString &) {}
-void TMainForm::loadLayoutSetting(const QString &) {}
-QString TMainForm::hotKeySettingForSave() const { return {}; }
-QString TMainForm::layoutSettingForSave() { return {}; }
+
+void TMainForm::AppMessage(quint32, quint32 toLayout)
+{
+    if (!SwitchKeybLayout->isChecked() || !Combination->hasFocus())
+        return;
+    if (toLayout != m_heldLayout)
+        m_platform.layouts.activate(m_heldLayout);
+}
+
+void TMainForm::loadHotKeySetting(const QString &text)
+{
+    if (!text.isEmpty())
+        OpenHotKey = ParseShortCutText(text, keyNameFunction());
+    if (AllowHotKeySwitch->isChecked())
+        RegisterOpenHotKey(OpenHotKey);
+    HotKeyEdit->setValue(OpenHotKey);
+}
+
+void TMainForm::loadLayoutSetting(const QString &stored)
+{
+    m_storedLayoutText = stored;
+    btnReFreshLayoutsLstClick();
+    if (lstLayoutsList->count() > 0)
+        lstLayoutsList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    bool found = false;
+    for (int i = 0; i < lstLayoutsList->count(); ++i) {
+        if (equalIgnoringAsciiCase(lstLayoutsList->item(i)->text(), stored)) {
+            lstLayoutsList->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+            found = true;
+        }
+    }
+    // Without the layout service there is no list to choose from; that was
+    // said once already, not at every start.
+    if (!found && m_platform.layouts.isAvailable())
+        m_platform.dialogs.message(this, QStringLiteral("Error"),
+                                   QStringLiteral("Missing early selected keyboard layout") +
+                                       QLatin1Char('\n') + QStringLiteral("Select other layout"),
+                                   Dialogs::Icon::Error, okCancel);
+}
+
+QString TMainForm::hotKeySettingForSave() const
+{
+    return FormatShortCutText(OpenHotKey, keyNameFunction());
+}
+
+QString TMainForm::layoutSettingForSave()
+{
+    if (lstLayoutsList->count() == 0)
+        return m_storedLayoutText; // nothing to choose from: keep the user's choice
+    if (!selectedLayoutEntry())
+        lstLayoutsList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    return selectedLayoutEntry()->text();
+}

@@ -1,9 +1,554 @@
 // Loading and saving the settings file, and the handlers that mark it.
 #include "Exec.h"
 
-void TMainForm::wireSettings() {}
-void TMainForm::LoadIni() {}
-bool TMainForm::SaveIni(QString *) { return true; }
-void TMainForm::SetSettingsModified(bool value) { SettingsModified = value; }
-void TMainForm::chbAutoLoadSwitchClick() {}
-bool TMainForm::reportFailedSave(const QString &, bool) { return true; }
+#include "AutostartStore.h"
+#include "CatalogueModel.h"
+#include "Dialogs.h"
+#include "FloatSpinEdit.h"
+#include "IniFile.h"
+#include "SettingsKeys.h"
+#include "SettingsPath.h"
+#include "ValueForms.h"
+
+#include <QStyle>
+#include <QFontMetrics>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QSet>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include <cstdio>
+#include <functional>
+
+using SettingsKeys::Key;
+
+namespace {
+
+// How long a hint stays up: as long as the mouse rests on its control.
+constexpr int HintHideDelayMs = 1'000'000;
+
+const QString &commonSection()
+{
+    static const QString name = SettingsKeys::CommonSection;
+    return name;
+}
+
+QString readCommon(const IniFile &ini, Key key)
+{
+    return ini.readString(commonSection(), SettingsKeys::name(key));
+}
+
+bool readBool(const IniFile &ini, Key key)
+{
+    return ValueForms::parseBool(readCommon(ini, key)).value_or(SettingsKeys::boolDefault(key));
+}
+
+int readInt(const IniFile &ini, Key key)
+{
+    return ValueForms::parseInt(readCommon(ini, key)).value_or(SettingsKeys::intDefault(key));
+}
+
+AutostartStore autostartStore()
+{
+    return AutostartStore(AutostartStore::defaultEntryPath(),
+                          QCoreApplication::applicationFilePath());
+}
+
+// Tells the layout list's owner when a key press of the user is on its way to
+// the list, so a selection that the keyboard makes counts as the user's
+// (the program's own selections come at other times).
+class KeyPressWatch final : public QObject
+{
+public:
+    KeyPressWatch(QObject *parent, std::function<void(bool)> onKeyPress)
+        : QObject(parent), m_onKeyPress(std::move(onKeyPress))
+    {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_onKeyPress(event->type() == QEvent::KeyPress);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> m_onKeyPress;
+};
+
+} // namespace
+
+void TMainForm::wireSettings()
+{
+    const std::pair<QCheckBox *, void (TMainForm::*)()> boxes[] = {
+        {ShowIconInSysTraySwitch, &TMainForm::ShowIconInSysTraySwitchClick},
+        {ExitOnESCSwitch, &TMainForm::ExitOnESCSwitchClick},
+        {CloseOnDeactiveSwitch, &TMainForm::CloseOnDeactiveSwitchClick},
+        {CloseOnAppRunSwitch, &TMainForm::CloseOnAppRunSwitchClick},
+        {TimeCheckBox, &TMainForm::TimeCheckBoxClick},
+        {AutoSaveCFG, &TMainForm::AutoSaveCFGClick},
+        {LoadMinimizedSwitch, &TMainForm::LoadMinimizedSwitchClick},
+        {ClrCombntnFildOnMinSwtch, &TMainForm::ClrCombntnFildOnMinSwtchClick},
+        {chbAutoLoadSwitch, &TMainForm::chbAutoLoadSwitchClick},
+        {AllowHotKeySwitch, &TMainForm::AllowHotKeySwitchClick},
+        {chbWithWinKey, &TMainForm::chbWithWinKeyClick},
+        {SwitchKeybLayout, &TMainForm::SwitchKeybLayoutClick},
+        {swtCaseInsens, &TMainForm::swtCaseInsensClick},
+        {chbCombinationAsApp, &TMainForm::chbCombinationAsAppClick},
+        {AlwaysOnTopSwitch, &TMainForm::AlwaysOnTopSwitchClick},
+        {MinimizeOnExit, &TMainForm::MinimizeOnExitClick},
+    };
+    // A check box's handler runs on every change of its state, also one that
+    // the program makes (the load relies on it).
+    for (const auto &[box, handler] : boxes)
+        connect(box, &QCheckBox::toggled, this, handler);
+
+    connect(SecondToWaitSpin, &QDoubleSpinBox::valueChanged, this,
+            &TMainForm::SecondToWaitSpinChange);
+    connect(SecondToWaitSpin, &QDoubleSpinBox::textChanged, this,
+            &TMainForm::SecondToWaitSpinChange);
+
+    // Only the user's choice of a layout counts: a click on an entry, or a
+    // key press that moves the selection. The program's own selections (the
+    // refill at load, the save's fallback to entry 0) fire neither.
+    connect(lstLayoutsList, &QListWidget::itemClicked, this, &TMainForm::lstLayoutsListClick);
+    lstLayoutsList->installEventFilter(
+        new KeyPressWatch(this, [this](bool keyPress) { m_userKeyOnLayouts = keyPress; }));
+    connect(lstLayoutsList, &QListWidget::currentRowChanged, this, [this] {
+        if (m_userKeyOnLayouts)
+            lstLayoutsListClick();
+    });
+
+    // The width values of the columns: a column the user resizes holds its
+    // pixels; an automatic one is measured again when the texts change.
+    connect(ItemsList->header(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int newSize) {
+                if (m_settingColumnWidth || column < 0 || column >= int(m_columnWidthValues.size()))
+                    return;
+                m_columnWidthValues[std::size_t(column)] = newSize;
+            });
+    connect(Items, &QAbstractItemModel::rowsInserted, this, &TMainForm::fitAutomaticColumns);
+    connect(Items, &QAbstractItemModel::rowsRemoved, this, &TMainForm::fitAutomaticColumns);
+    connect(Items, &QAbstractItemModel::dataChanged, this, &TMainForm::fitAutomaticColumns);
+    connect(Items, &QAbstractItemModel::modelReset, this, &TMainForm::fitAutomaticColumns);
+    // The design widths: columns 0 to 3 automatic, the empty ones 50 pixels.
+    m_settingColumnWidth = true;
+    for (int column = 0; column < int(m_columnWidthValues.size()); ++column) {
+        const int value = m_columnWidthValues[std::size_t(column)];
+        if (value >= 0)
+            ItemsList->header()->resizeSection(column, value);
+    }
+    m_settingColumnWidth = false;
+    fitAutomaticColumns();
+}
+
+int TMainForm::columnWidthValue(int column) const
+{
+    if (column < 0 || column >= int(m_columnWidthValues.size()))
+        return ItemsList->header()->sectionSize(column);
+    return m_columnWidthValues[std::size_t(column)];
+}
+
+void TMainForm::setColumnWidthValue(int column, int value)
+{
+    if (column < 0 || column >= int(m_columnWidthValues.size()))
+        return;
+    if (m_columnWidthValues[std::size_t(column)] == value)
+        return;
+    m_columnWidthValues[std::size_t(column)] = value;
+    if (value < 0) {
+        fitAutomaticColumns();
+        return;
+    }
+    m_settingColumnWidth = true;
+    ItemsList->header()->resizeSection(column, value);
+    m_settingColumnWidth = false;
+}
+
+int TMainForm::fittedColumnWidth(int column) const
+{
+    const QFontMetrics metrics(ItemsList->font());
+    int widest = -1;
+    int widestRow = -1;
+    for (int row = 0; row < Items->count(); ++row) {
+        const int w = metrics.horizontalAdvance(CatalogueModel::cellText(Items->item(row), column));
+        if (w > widest) {
+            widest = w;
+            widestRow = row;
+        }
+    }
+    if (widestRow >= 0) {
+        // The view's own measure of that one cell adds its margins and grid.
+        const int hint = ItemsList->sizeHintForIndex(Items->index(widestRow, column)).width();
+        if (hint > 0)
+            return hint;
+    }
+    // No row, or a cell the view does not measure: the margins alone.
+    const int margin =
+        ItemsList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ItemsList) + 1;
+    return std::max(widest, 0) + 2 * margin + 1;
+}
+
+void TMainForm::fitAutomaticColumns()
+{
+    if (m_deferColumnFit)
+        return;
+    m_settingColumnWidth = true;
+    for (int column = 0; column < int(m_columnWidthValues.size()); ++column) {
+        if (m_columnWidthValues[std::size_t(column)] >= 0)
+            continue;
+        // The widest cell text; the header caption is not measured.
+        ItemsList->header()->resizeSection(column, fittedColumnWidth(column));
+    }
+    m_settingColumnWidth = false;
+}
+
+void TMainForm::showSettingsError(const QString &text)
+{
+    QString shown = text;
+    if (!shown.endsWith(QLatin1Char('.')))
+        shown += QLatin1Char('.');
+    m_platform.dialogs.message(this, QStringLiteral("Tavolin"), shown, Dialogs::Icon::Error,
+                               {Dialogs::Button::Ok});
+}
+
+void TMainForm::LoadIni()
+{
+    FirstDeactivation = true;
+
+    // Hints stay up as long as the mouse rests on their control. Qt has no
+    // application-wide hide delay, so each control of the window gets it.
+    setToolTipDuration(HintHideDelayMs);
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->setToolTipDuration(HintHideDelayMs);
+
+    // The application's deactivate, minimize and message events are routed
+    // by the window's own wiring before this runs.
+
+    IsEditingItem = false;
+    // The rows come before the widths: measure automatic columns once, after both.
+    m_deferColumnFit = true;
+
+    const QString path = GetSettingsFilePath();
+    IniFile ini;
+    ini.load(path); // an unreadable file reads as an empty one: the defaults apply
+
+    // One row per item section, in file order; the list orders them by code.
+    {
+        const QStringList sections = ini.sectionNames();
+        QList<LaunchItem> items;
+        items.reserve(sections.size());
+        for (const QString &section : sections) {
+            if (section == commonSection())
+                continue;
+            items.append({section, ini.readString(section, SettingsKeys::AppCaption),
+                          ini.readString(section, SettingsKeys::AppName),
+                          ini.readString(section, SettingsKeys::AppParams)});
+        }
+        Items->addItems(items);
+    }
+
+    move(readInt(ini, Key::FormLeft), y());
+    move(x(), readInt(ini, Key::FormTop));
+    MinimizeOnExit->setChecked(readBool(ini, Key::MinimizeOnExit));
+    TimeCheckBox->setChecked(readBool(ini, Key::WaitForTime));
+    SecondToWaitSpin->setValue(ValueForms::parseFloat(readCommon(ini, Key::SecondsToWait))
+                                   .value_or(SettingsKeys::floatDefault(Key::SecondsToWait)));
+    ExitOnESCSwitch->setChecked(readBool(ini, Key::ExitOnESC));
+    CloseOnDeactiveSwitch->setChecked(readBool(ini, Key::CloseOnDeactive));
+    CloseOnAppRunSwitch->setChecked(readBool(ini, Key::CloseOnAppRun));
+    AlwaysOnTopSwitch->setChecked(readBool(ini, Key::AlwaysOnTop));
+    ShowIconInSysTraySwitch->setChecked(readBool(ini, Key::ShowIconInSysTray));
+    chbCombinationAsApp->setChecked(readBool(ini, Key::CombinationAsApp));
+
+    // The switch mirrors the autostart entry; checking it rewrites the entry
+    // with this program's path. An entry we cannot read is reported and the
+    // load goes on with the switch off.
+    {
+        QString error;
+        const bool set = autostartStore().isSet(&error);
+        if (!error.isEmpty())
+            showSettingsError(error);
+        else if (set)
+            chbAutoLoadSwitch->setChecked(true);
+    }
+
+    // The stay-on-top style comes before the hotkey is registered on the window.
+    applyStayOnTop();
+
+    AutoSaveCFG->setChecked(readBool(ini, Key::AutoSaveConfig));
+    AllowHotKeySwitch->setChecked(readBool(ini, Key::AllowHotKey));
+    chbWithWinKey->setChecked(readBool(ini, Key::WithWinKey));
+    loadHotKeySetting(readCommon(ini, Key::HotKey));
+    LoadMinimizedSwitch->setChecked(readBool(ini, Key::LoadMinimized));
+    setColumnWidthValue(0, readInt(ini, Key::Column1Width));
+    setColumnWidthValue(1, readInt(ini, Key::Column2Width));
+    setColumnWidthValue(2, readInt(ini, Key::Column3Width));
+    setColumnWidthValue(3, readInt(ini, Key::Column4Width));
+    m_deferColumnFit = false;
+    fitAutomaticColumns();
+    ClrCombntnFildOnMinSwtch->setChecked(readBool(ini, Key::ClrInpField));
+    swtCaseInsens->setChecked(readBool(ini, Key::CaseSensitivity));
+    SwitchKeybLayout->setChecked(readBool(ini, Key::SwitchKeybLayout));
+    loadLayoutSetting(ini.readString(commonSection(), SettingsKeys::name(Key::SelKeybLayout),
+                                     SettingsKeys::textDefault(Key::SelKeybLayout)));
+
+    SetSettingsModified(false);
+    PageControl1->setCurrentWidget(TabSheet1);
+}
+
+bool TMainForm::SaveIni(QString *error)
+{
+    const QString path = GetSettingsFilePath();
+    IniFile ini;
+    // The file is read again: what changed in it since the load is kept. A
+    // file that exists but cannot be read must not be replaced by our part.
+    const bool readable = ini.load(path);
+    bool wrote = false;
+    auto write = [&](const QString &section, const QString &key, const QString &value) {
+        ini.writeString(section, key, value);
+        wrote = true;
+    };
+    auto writeCommon = [&](Key key, const QString &value) {
+        write(commonSection(), SettingsKeys::name(key), value);
+    };
+    auto finish = [&]() {
+        if (!wrote)
+            return true; // nothing written: the file is not even created
+        if (readable && ini.save(path))
+            return true;
+        if (error)
+            *error = QStringLiteral("Unable to write to ") + path;
+        return false;
+    };
+
+    // The position: a changed left edge always counts, a changed top edge
+    // alone only with "Save config on exit".
+    if (x() != StartLeft || (y() != StartTop && AutoSaveCFG->isChecked())) {
+        writeCommon(Key::FormLeft, ValueForms::formatInt(x()));
+        writeCommon(Key::FormTop, ValueForms::formatInt(y()));
+    }
+
+    if (!AutoSaveCFG->isChecked()) {
+        writeCommon(Key::AutoSaveConfig, ValueForms::formatBool(false));
+        return finish();
+    }
+    if (!SettingsModified)
+        return finish();
+
+    auto boolOf = [](const QCheckBox *box) { return ValueForms::formatBool(box->isChecked()); };
+    for (const SettingsKeys::Entry &entry : SettingsKeys::Table) {
+        QString value;
+        switch (entry.key) {
+        case Key::FormLeft:
+        case Key::FormTop:
+            continue; // the position rule above
+        case Key::SelKeybLayout:
+            continue; // below, with the selection rule
+        case Key::WaitForTime:
+            value = boolOf(TimeCheckBox);
+            break;
+        case Key::SecondsToWait:
+            value = ValueForms::formatFloat(SecondToWaitSpin->value(), QLocale());
+            break;
+        case Key::AlwaysOnTop:
+            value = boolOf(AlwaysOnTopSwitch);
+            break;
+        case Key::ExitOnESC:
+            value = boolOf(ExitOnESCSwitch);
+            break;
+        case Key::CloseOnDeactive:
+            value = boolOf(CloseOnDeactiveSwitch);
+            break;
+        case Key::CloseOnAppRun:
+            value = boolOf(CloseOnAppRunSwitch);
+            break;
+        case Key::AutoSaveConfig:
+            value = ValueForms::formatBool(true);
+            break;
+        case Key::MinimizeOnExit:
+            value = boolOf(MinimizeOnExit);
+            break;
+        case Key::ShowIconInSysTray:
+            value = boolOf(ShowIconInSysTraySwitch);
+            break;
+        case Key::CombinationAsApp:
+            value = boolOf(chbCombinationAsApp);
+            break;
+        case Key::CaseSensitivity:
+            value = boolOf(swtCaseInsens);
+            break;
+        case Key::HotKey:
+            value = hotKeySettingForSave();
+            break;
+        case Key::AllowHotKey:
+            value = boolOf(AllowHotKeySwitch);
+            break;
+        case Key::WithWinKey:
+            value = boolOf(chbWithWinKey);
+            break;
+        case Key::LoadMinimized:
+            value = boolOf(LoadMinimizedSwitch);
+            break;
+        case Key::Column1Width:
+            value = ValueForms::formatInt(columnWidthValue(0));
+            break;
+        case Key::Column2Width:
+            value = ValueForms::formatInt(columnWidthValue(1));
+            break;
+        case Key::Column3Width:
+            value = ValueForms::formatInt(columnWidthValue(2));
+            break;
+        case Key::Column4Width:
+            value = ValueForms::formatInt(columnWidthValue(3));
+            break;
+        case Key::ClrInpField:
+            value = boolOf(ClrCombntnFildOnMinSwtch);
+            break;
+        case Key::SwitchKeybLayout:
+            value = boolOf(SwitchKeybLayout);
+            break;
+        }
+        writeCommon(entry.key, value);
+    }
+    writeCommon(Key::SelKeybLayout, layoutSettingForSave());
+
+    // Sections that no row names exactly (letter case included) go away; the
+    // rows' sections keep their places, new ones are appended.
+    const QList<LaunchItem> &items = Items->items();
+    {
+        QSet<QString> codes;
+        codes.reserve(items.size());
+        for (const LaunchItem &item : items)
+            codes.insert(item.LaunchCode);
+        const QStringList sections = ini.sectionNames();
+        for (const QString &section : sections) {
+            if (section != commonSection() && !codes.contains(section)) {
+                ini.eraseSection(section);
+                wrote = true;
+            }
+        }
+    }
+    for (const LaunchItem &item : items) {
+        write(item.LaunchCode, SettingsKeys::AppCaption, item.AppCaption);
+        write(item.LaunchCode, SettingsKeys::AppName, item.AppName);
+        write(item.LaunchCode, SettingsKeys::AppParams,
+              QLatin1Char('"') + item.AppParams + QLatin1Char('"'));
+    }
+    return finish();
+}
+
+void TMainForm::SetSettingsModified(bool value)
+{
+    SettingsModified = value;
+}
+
+bool TMainForm::reportFailedSave(const QString &error, bool endOfSession)
+{
+    if (endOfSession) {
+        // No one is there to answer a box while the session ends.
+        const QByteArray line = QStringLiteral("tavolin: %1.\n").arg(error).toLocal8Bit();
+        std::fputs(line.constData(), stderr);
+        std::fflush(stderr);
+        return true;
+    }
+    showSettingsError(error);
+    const Dialogs::Button answer = m_platform.dialogs.message(
+        this, QStringLiteral("Tavolin"),
+        QStringLiteral("The settings could not be saved. Quit without saving?"),
+        Dialogs::Icon::Warning, {Dialogs::Button::Yes, Dialogs::Button::No});
+    return answer == Dialogs::Button::Yes;
+}
+
+void TMainForm::chbAutoLoadSwitchClick()
+{
+    SetSettingsModified(true);
+    if (m_revertingAutoLoad)
+        return;
+    const AutostartStore store = autostartStore();
+    QString error;
+    if (store.setEnabled(chbAutoLoadSwitch->isChecked(), &error))
+        return;
+    showSettingsError(error);
+    // Show what the entry really is now; the revert writes nothing.
+    QString readError;
+    const bool onDisk = store.isSet(&readError);
+    m_revertingAutoLoad = true;
+    chbAutoLoadSwitch->setChecked(onDisk);
+    m_revertingAutoLoad = false;
+}
+
+void TMainForm::ShowIconInSysTraySwitchClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::ExitOnESCSwitchClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::CloseOnDeactiveSwitchClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::CloseOnAppRunSwitchClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::TimeCheckBoxClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::SecondToWaitSpinChange()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::AutoSaveCFGClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::LoadMinimizedSwitchClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::ClrCombntnFildOnMinSwtchClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::AllowHotKeySwitchClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::chbWithWinKeyClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::SwitchKeybLayoutClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::lstLayoutsListClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::swtCaseInsensClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::chbCombinationAsAppClick()
+{
+    SetSettingsModified(true);
+}
+// Unlike the other options these two once had no handler, and a change of
+// either alone was lost at exit.
+void TMainForm::AlwaysOnTopSwitchClick()
+{
+    SetSettingsModified(true);
+}
+void TMainForm::MinimizeOnExitClick()
+{
+    SetSettingsModified(true);
+}

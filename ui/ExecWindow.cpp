@@ -1,16 +1,50 @@
 // Start-up, visibility, tray and close rules of the main window.
+//
+// The program's whole set of windows (this window and the About box it owns)
+// plays the part of one application window with three states: Shown,
+// Minimized (the taskbar button stays; only while an item is being edited,
+// or for a moment on the way to Hidden) and Hidden (no taskbar button). The
+// state is ours, not the window system's, so that our own minimize and hide
+// are never taken for the user's.
 #include "Exec.h"
 
 #include "AboutUnit.h"
+#include "Addresses.h"
+#include "Dialogs.h"
+#include "HotkeyService.h"
+#include "LinkLabel.h"
 #include "TrayIcon.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
 
 void TMainForm::wireWindow()
 {
     connect(btnExit, &QPushButton::clicked, this, &TMainForm::btnExitClick);
+    connect(btnAbout, &QPushButton::clicked, this, &TMainForm::btnAboutClick);
+    connect(Label9, &LinkLabel::clicked, this, &TMainForm::Label9Click);
+    connect(Open1, &QAction::triggered, this, &TMainForm::Open1Click);
+    connect(TerminateTavolin1, &QAction::triggered, this, &TMainForm::TerminateTavolin1Click);
+    connect(&m_platform.tray, &TrayIcon::clicked, this, &TMainForm::RxTrayIcon1Click);
+    connect(this, &TMainForm::applicationMinimized, this, &TMainForm::AppDeactivate);
+    // The application's deactivation arrives through the queue, after the
+    // switch to the other program has happened.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                &TMainForm::onApplicationStateChanged, Qt::QueuedConnection);
+}
+
+void TMainForm::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationInactive && !m_ending)
+        FormDeactivate();
 }
 
 void TMainForm::FormCreate()
@@ -20,40 +54,290 @@ void TMainForm::FormCreate()
     StartTop = y();
 }
 
-void TMainForm::startUpHidden() {}
-void TMainForm::FormActivate() {}
-void TMainForm::FormCloseQuery(bool &) {}
-void TMainForm::FormDeactivate() {}
-void TMainForm::AppDeactivate() {}
-void TMainForm::Open1Click() {}
-void TMainForm::RxTrayIcon1Click() { Open1Click(); }
-void TMainForm::btnAboutClick() {}
+void TMainForm::applyStayOnTop()
+{
+    const bool onTop = AlwaysOnTopSwitch->isChecked();
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop); // hides a shown window
+    if (wasVisible)
+        show();
+}
+
+void TMainForm::startUpHidden()
+{
+    if (!LoadMinimizedSwitch->isChecked())
+        return;
+    if (!MinimizeOnExit->isChecked()) {
+        // The minimize below would close the window, and with "Minimize on
+        // exit" off that close would end the program before it ran. A hidden
+        // start runs on instead: the window hides as an ordinary close with
+        // "Minimize on exit" would hide it, icon rule included, so that the
+        // program can be reached again.
+        m_appState = AppState::Hidden;
+        hide();
+        if (ShowIconInSysTraySwitch->isChecked() || OpenHotKey == 0)
+            m_platform.tray.setActive(true);
+        FirstDeactivation = false;
+        return;
+    }
+    minimizeApplication(); // the minimize rule closes the window: it hides
+    hideApplication();
+    if (ShowIconInSysTraySwitch->isChecked())
+        m_platform.tray.setActive(true);
+}
+
+void TMainForm::FormActivate()
+{
+    if (isVisible() && PageControl1->currentWidget() == TabSheet1 && Combination->isEnabled())
+        Combination->setFocus();
+}
+
+void TMainForm::FormCloseQuery(bool &CanClose)
+{
+    if (ExitRequested) {
+        QString error;
+        if (!SaveIni(&error)) {
+            // At the end of the session the program ends whatever the answer.
+            const bool goOn = reportFailedSave(error, m_endingSession);
+            CanClose = goOn || m_endingSession;
+        }
+        return;
+    }
+    if (!MinimizeOnExit->isChecked())
+        return; // the close goes through: the program ends without a save
+    CanClose = false;
+    // When the window was shown, this fires the minimize event, whose rule
+    // closes the window again: this query runs once more inside itself, finds
+    // the application minimized and so does not come back a third time.
+    minimizeApplication();
+    hideApplication();
+    if (ShowIconInSysTraySwitch->isChecked() || OpenHotKey == 0)
+        m_platform.tray.setActive(true);
+    FirstDeactivation = false;
+}
+
+void TMainForm::FormDeactivate()
+{
+    if (!Combination->text().isEmpty() && ClrCombntnFildOnMinSwtch->isChecked())
+        Combination->clear();
+    if (IsEditingItem)
+        return;
+    if (!(CloseOnDeactiveSwitch->isChecked() && FirstDeactivation))
+        closeMainForm();
+    FirstDeactivation = false;
+}
+
+void TMainForm::AppDeactivate()
+{
+    if (!IsEditingItem)
+        closeMainForm();
+}
+
+void TMainForm::Open1Click()
+{
+    showApplicationNormally();
+    showAndFront();
+    m_platform.tray.setActive(false);
+    PageControl1->setCurrentWidget(TabSheet1);
+    Combination->setFocus();
+}
+
+void TMainForm::RxTrayIcon1Click()
+{
+    Open1Click();
+}
+
+void TMainForm::btnAboutClick()
+{
+    if (!AboutBox || m_aboutState != AboutState::Closed)
+        return;
+    m_aboutState = AboutState::Open;
+    for (;;) {
+        const int suspensions = m_aboutSuspensions;
+        m_platform.dialogs.exec(*AboutBox);
+        // Hiding a modal dialog ends its loop. When the box was hidden with
+        // the application, it is still open: wait until the application is
+        // shown again and show it again where it was.
+        if (m_ending || suspensions == m_aboutSuspensions)
+            break;
+        if (m_aboutState == AboutState::Suspended) {
+            QEventLoop wait;
+            m_aboutWait = &wait;
+            wait.exec();
+            m_aboutWait = nullptr;
+            if (m_ending)
+                break;
+        }
+    }
+    m_aboutState = AboutState::Closed;
+}
+
 void TMainForm::btnExitClick()
 {
     ExitRequested = true;
     closeMainForm();
 }
-void TMainForm::TerminateTavolin1Click() {}
-void TMainForm::QueryEndSessionMessage() {}
-void TMainForm::Label9Click() {}
-void TMainForm::minimizeApplication() {}
-void TMainForm::hideApplication() { hide(); }
-void TMainForm::showApplicationNormally() { showNormal(); }
-void TMainForm::showAndFront() {}
-bool TMainForm::isApplicationMinimized() const { return isMinimized(); }
-bool TMainForm::closeMainForm() { return close(); }
+
+void TMainForm::TerminateTavolin1Click()
+{
+    ExitRequested = true;
+    showApplicationNormally();
+    closeMainForm();
+}
+
+void TMainForm::QueryEndSessionMessage()
+{
+    if (m_ending)
+        return;
+    m_endingSession = true;
+    QString error;
+    if (!SaveIni(&error))
+        reportFailedSave(error, true);
+    // The standard handling asks the close query once; its answer is not used.
+    bool ignored = true;
+    FormCloseQuery(ignored);
+    showApplicationNormally();
+    showAndFront(); // brings the window to the front and activates it
+    m_platform.tray.setActive(false);
+    ExitRequested = true;
+    closeMainForm();
+    // The session may end: there is nothing to refuse here.
+}
+
+void TMainForm::Label9Click()
+{
+    LaunchFile(QString::fromLatin1(ProgramPageUrl), QString());
+}
+
+void TMainForm::suspendAboutBox()
+{
+    if (AboutBox && m_aboutState == AboutState::Open && AboutBox->isVisible()) {
+        m_aboutState = AboutState::Suspended;
+        ++m_aboutSuspensions;
+        AboutBox->hide();
+    }
+}
+
+void TMainForm::resumeAboutBox()
+{
+    if (m_aboutState != AboutState::Suspended)
+        return;
+    m_aboutState = AboutState::Open;
+    if (m_aboutWait)
+        m_aboutWait->quit(); // btnAboutClick shows it again
+}
+
+void TMainForm::minimizeApplication()
+{
+    // Minimizing what is already minimized does nothing and fires nothing:
+    // this is what ends the close query's re-entry on the way to hidden.
+    if (m_appState != AppState::Shown)
+        return;
+    m_appState = AppState::Minimized;
+    suspendAboutBox();
+    // Our own minimize is always followed at once by the hide, so the window
+    // system is not asked to iconify: its late answer would arrive after the
+    // next open and pass for the user's minimize.
+    Q_EMIT applicationMinimized();
+}
+
+void TMainForm::hideApplication()
+{
+    m_appState = AppState::Hidden;
+    suspendAboutBox();
+    hide();
+}
+
+void TMainForm::showApplicationNormally()
+{
+    m_appState = AppState::Shown; // first, so the state change is not taken for the user's
+    showNormal();
+    resumeAboutBox();
+}
+
+void TMainForm::showAndFront()
+{
+    show();
+    raise();
+    m_platform.hotkeys.activateWindow(this);
+}
+
+bool TMainForm::isApplicationMinimized() const
+{
+    return m_appState != AppState::Shown;
+}
+
+bool TMainForm::closeMainForm()
+{
+    if (m_ending)
+        return true;
+    bool CanClose = true;
+    FormCloseQuery(CanClose);
+    if (!CanClose)
+        return false;
+    // The close went through: the program ends. The quit request is posted,
+    // so what is already queued runs first and this handler returns normally.
+    m_ending = true;
+    if (m_aboutWait)
+        m_aboutWait->quit();
+    close();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+    return true;
+}
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (canClose) {
+    // The window system's close (title bar, Alt+F4, the taskbar's menu) takes
+    // the same road as every close of ours.
+    if (m_ending || closeMainForm())
         event->accept();
-        QCoreApplication::quit();
-    }
     else
         event->ignore();
 }
 
-void TMainForm::changeEvent(QEvent *event) { QWidget::changeEvent(event); }
-void TMainForm::showEvent(QShowEvent *event) { QWidget::showEvent(event); }
+void TMainForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::WindowStateChange:
+        if (isMinimized() && m_appState == AppState::Shown) {
+            // The user minimized the window: the application's minimize event.
+            m_appState = AppState::Minimized;
+            suspendAboutBox();
+            Q_EMIT applicationMinimized();
+        } else if (!isMinimized() && isVisible() && m_appState == AppState::Minimized) {
+            // Restored from the taskbar while an item is being edited.
+            m_appState = AppState::Shown;
+            resumeAboutBox();
+        }
+        break;
+    case QEvent::ActivationChange:
+        if (isActiveWindow() && !m_firstActivationDone) {
+            m_firstActivationDone = true;
+            FormActivate();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstShowDone)
+        return; // later showings keep the window where it is
+    m_firstShowDone = true;
+    // Centred on the primary screen by its outer size, whatever position was
+    // loaded.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        const QSize outer = frameGeometry().size();
+        const int left = std::max(0, (area.width() - outer.width()) / 2);
+        const int top = std::max(0, (area.height() - outer.height()) / 2);
+        move(area.x() + left, area.y() + top);
+    }
+}

@@ -1,5 +1,11 @@
 #include "FloatSpinEdit.h"
 
+#include "Countdown.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+
 #include <limits>
 
 FloatSpinEdit::FloatSpinEdit(QWidget *parent) : QDoubleSpinBox(parent)
@@ -10,13 +16,22 @@ FloatSpinEdit::FloatSpinEdit(QWidget *parent) : QDoubleSpinBox(parent)
     setKeyboardTracking(true);
 }
 
+void FloatSpinEdit::setFixedTwoDecimals(bool on)
+{
+    m_fixedTwo = on;
+    const double v = value();
+    lineEdit()->setText(textFromValue(v));
+}
+
 QString FloatSpinEdit::textFromValue(double value) const
 {
+    if (m_fixedTwo)
+        return Countdown::counterText(value, locale());
     QString text = locale().toString(value, 'f', 15);
-    const QChar point = locale().decimalPoint().at(0);
+    const QString point = locale().decimalPoint();
     const int dot = text.indexOf(point);
     if (dot >= 0) {
-        int end = text.size();
+        int end = int(text.size());
         while (end > dot + 3 && text.at(end - 1) == QLatin1Char('0'))
             --end;
         text.truncate(end);
@@ -25,18 +40,100 @@ QString FloatSpinEdit::textFromValue(double value) const
     return text;
 }
 
+double FloatSpinEdit::parse(const QString &text, bool *ok) const
+{
+    QLocale plain = locale();
+    plain.setNumberOptions(plain.numberOptions() | QLocale::RejectGroupSeparator);
+    return plain.toDouble(text, ok);
+}
+
 double FloatSpinEdit::valueFromText(const QString &text) const
 {
     bool ok = false;
-    const double v = locale().toDouble(text.trimmed(), &ok);
+    const double v = parse(text, &ok);
     return ok ? v : 0.0;
+}
+
+double FloatSpinEdit::numberFromText() const
+{
+    return valueFromText(lineEdit()->text());
 }
 
 QValidator::State FloatSpinEdit::validate(QString &text, int &) const
 {
-    if (text.isEmpty())
-        return QValidator::Intermediate;
-    bool ok = false;
-    locale().toDouble(text, &ok);
-    return ok ? QValidator::Acceptable : QValidator::Intermediate;
+    // Digits, a sign, one decimal separator, one exponent letter (with its
+    // own sign). Any such text is accepted; one that is not a whole number
+    // yet counts as 0.
+    const QString point = QRegularExpression::escape(locale().decimalPoint());
+    const QRegularExpression shape(QStringLiteral("^[+-]?[0-9]*(") + point +
+                                   QStringLiteral("[0-9]*)?([eE][+-]?[0-9]*)?$"));
+    return shape.match(text).hasMatch() ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+void FloatSpinEdit::fixup(QString &input) const
+{
+    input = textFromValue(valueFromText(input));
+}
+
+void FloatSpinEdit::stepBy(int steps)
+{
+    if (isReadOnly()) {
+        Q_EMIT beepRequested();
+        return;
+    }
+    QDoubleSpinBox::stepBy(steps);
+}
+
+QAbstractSpinBox::StepEnabled FloatSpinEdit::stepEnabled() const
+{
+    // A read-only field keeps its buttons pressable, so that they can beep.
+    if (isReadOnly())
+        return StepUpEnabled | StepDownEnabled;
+    return QDoubleSpinBox::stepEnabled();
+}
+
+void FloatSpinEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (isReadOnly()) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            event->accept();
+            return;
+        default:
+            QDoubleSpinBox::keyPressEvent(event);
+            return;
+        }
+    }
+    const QString typed = event->text();
+    const bool command =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!command && typed.size() == 1 && typed.at(0).isPrint()) {
+        QLineEdit *edit = lineEdit();
+        QString candidate = edit->text();
+        int at = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            at = edit->selectionStart();
+            candidate.remove(at, edit->selectedText().size());
+        }
+        candidate.insert(at, typed);
+        int pos = at + 1;
+        if (validate(candidate, pos) == QValidator::Invalid) {
+            Q_EMIT beepRequested();
+            event->accept();
+            return;
+        }
+    }
+    QDoubleSpinBox::keyPressEvent(event);
+}
+
+void FloatSpinEdit::wheelEvent(QWheelEvent *event)
+{
+    if (isReadOnly()) {
+        event->ignore();
+        return;
+    }
+    QDoubleSpinBox::wheelEvent(event);
 }

@@ -2,16 +2,45 @@
 
 #include <QDoubleSpinBox>
 
-// A decimal spin box without bounds that shows at least two decimals and
-// keeps any further digits the value has (0.0625 stays 0.0625), in the
-// locale's notation.
+// A decimal spin box without bounds in the locale's notation. It shows at
+// least two decimals and keeps any further digits the value has (0.0625 stays
+// 0.0625), or, in fixed mode, exactly two. Only the characters of a number
+// can be typed; other printable keys ask for a beep. A text that is not a
+// number counts as 0.
+//
+// Read-only, it is a display: the arrow keys and the wheel do not step it,
+// and its up/down buttons only ask for a beep.
 class FloatSpinEdit : public QDoubleSpinBox
 {
     Q_OBJECT
 public:
     explicit FloatSpinEdit(QWidget *parent = nullptr);
 
+    // Exactly two decimals, as a counter shows them.
+    void setFixedTwoDecimals(bool on);
+    bool fixedTwoDecimals() const { return m_fixedTwo; }
+
+    // The number the field's text stands for now, 0 for a text that is not
+    // a number.
+    double numberFromText() const;
+
     QString textFromValue(double value) const override;
     double valueFromText(const QString &text) const override;
     QValidator::State validate(QString &text, int &pos) const override;
+    void fixup(QString &input) const override;
+    void stepBy(int steps) override;
+
+Q_SIGNALS:
+    // A key or button the field refuses; the window makes it heard.
+    void beepRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    StepEnabled stepEnabled() const override;
+
+private:
+    double parse(const QString &text, bool *ok) const;
+
+    bool m_fixedTwo = false;
 };

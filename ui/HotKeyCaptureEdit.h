@@ -4,7 +4,12 @@
 
 #include <QLineEdit>
 
-// Records one key combination pressed in it as a ShortCut value.
+// Records one key combination pressed in it as a ShortCut value (Windows
+// virtual key in the low byte, Shift/Ctrl/Alt flags). While only modifiers are
+// held it shows them ("Ctrl+Alt+"); the value changes only when a key other
+// than a modifier is pressed. Backspace or Delete alone empties the field.
+// Plain Tab and Shift+Tab move the focus on, as in any field; with Ctrl or Alt
+// they are recorded. The Windows (Super) key is never part of the value.
 class HotKeyCaptureEdit : public QLineEdit
 {
     Q_OBJECT
@@ -13,10 +18,22 @@ public:
 
     ShortCut value() const { return m_value; }
     void setValue(ShortCut value);
+    // Names the keys the fixed table does not (punctuation and the like).
+    void setKeyNameFunction(KeyNameFn keyName);
 
 Q_SIGNALS:
     void valueChanged(ShortCut value);
 
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
 private:
+    void showValue();
+    void showHeldModifiers(Qt::KeyboardModifiers modifiers);
+
     ShortCut m_value = 0;
+    KeyNameFn m_keyName;
 };

@@ -2,8 +2,12 @@
 
 #include "InstanceLock.h"
 
-// flock() on a file in the user's runtime folder; the kernel frees it when the
-// process ends, however it ends.
+#include <QString>
+
+// flock() on <name>.lock in the user's runtime folder ($XDG_RUNTIME_DIR, else
+// a 0700 folder of ours under the temp folder named with the uid); the kernel
+// frees it when the process ends, however it ends. The descriptor is
+// close-on-exec, so programs we start never keep the lock.
 class FlockInstanceLock final : public InstanceLock
 {
 public:
@@ -14,6 +18,12 @@ public:
 
     bool tryAcquire(const QString &name) override;
 
+    // The folder the lock files live in; empty when no safe folder exists.
+    static QString lockFolder();
+
 private:
+    void release();
+
     int m_fd = -1;
+    QString m_name;
 };

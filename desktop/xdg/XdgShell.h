@@ -7,6 +7,7 @@ class Dialogs;
 // Opens files the Linux way: programs are spawned detached with their
 // arguments split by shell word rules (no shell runs), everything else goes to
 // the desktop's default handler. What cannot be opened is shown in a box.
+// The show mode is ignored: nothing on this desktop takes it.
 class XdgShell final : public Shell
 {
 public:

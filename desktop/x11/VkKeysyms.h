@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The X keysym that stands for a Windows virtual key on this keyboard's
+// unshifted level (letters as lower case); 0 when the key has no keysym here.
+quint32 virtualKeyToKeysym(int virtualKey);

@@ -1,0 +1,192 @@
+#include "X11HotkeyService.h"
+
+#include "VkKeysyms.h"
+#include "X11Keyboard.h"
+
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr quint16 lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                    XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+// The modifiers a combination is made of; the lock keys and the group are not.
+constexpr quint16 comboMask =
+    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr uint8_t BadAccess = 10;
+
+quint16 toXModifiers(quint32 modifiers)
+{
+    quint16 x = 0;
+    if (modifiers & HotkeyService::ModShift)
+        x |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & HotkeyService::ModControl)
+        x |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & HotkeyService::ModAlt)
+        x |= XCB_MOD_MASK_1;
+    if (modifiers & HotkeyService::ModWin)
+        x |= XCB_MOD_MASK_4; // Super
+    return x;
+}
+
+} // namespace
+
+X11HotkeyService::X11HotkeyService(X11Keyboard &keyboard, QObject *parent)
+    : HotkeyService(parent), m_keyboard(keyboard)
+{
+    connect(&m_keyboard, &X11Keyboard::rootKeyPressed, this, &X11HotkeyService::onKeyPressed);
+    connect(&m_keyboard, &X11Keyboard::keymapChanged, this, &X11HotkeyService::regrabAll);
+}
+
+X11HotkeyService::~X11HotkeyService()
+{
+    const QList<int> ids = m_grabs.keys();
+    for (int id : ids)
+        unregisterHotKey(id);
+}
+
+bool X11HotkeyService::isAvailable() const
+{
+    return m_keyboard.isValid();
+}
+
+int X11HotkeyService::addAtom(const QString &name)
+{
+    if (!isAvailable())
+        return 0;
+    return int(m_keyboard.internAtom(name.toUtf8().constData()));
+}
+
+void X11HotkeyService::deleteAtom(int)
+{
+    // X atoms live as long as the server; there is nothing to release.
+}
+
+HotkeyService::Result X11HotkeyService::grab(Grab &g)
+{
+    g.keycode = m_keyboard.keycodeForKeysym(virtualKeyToKeysym(int(g.virtualKey)));
+    if (g.keycode == 0)
+        return Result::NoKey;
+    xcb_connection_t *c = m_keyboard.connection();
+    xcb_void_cookie_t cookies[std::size(lockVariants)];
+    for (size_t i = 0; i < std::size(lockVariants); ++i)
+        cookies[i] =
+            xcb_grab_key_checked(c, 1, m_keyboard.rootWindow(), g.xModifiers | lockVariants[i],
+                                 g.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    bool refused = false;
+    bool granted[std::size(lockVariants)] = {};
+    for (size_t i = 0; i < std::size(lockVariants); ++i) {
+        xcb_generic_error_t *error = xcb_request_check(c, cookies[i]);
+        granted[i] = error == nullptr;
+        refused = refused || error != nullptr;
+        std::free(error);
+    }
+    if (!refused)
+        return Result::Registered;
+    // All or nothing: a half-made grab would fire with CapsLock only, say.
+    for (size_t i = 0; i < std::size(lockVariants); ++i) {
+        if (granted[i])
+            xcb_ungrab_key(c, g.keycode, m_keyboard.rootWindow(), g.xModifiers | lockVariants[i]);
+    }
+    xcb_flush(c);
+    return Result::Refused;
+}
+
+void X11HotkeyService::ungrab(const Grab &g)
+{
+    if (g.keycode == 0)
+        return;
+    for (quint16 variant : lockVariants)
+        xcb_ungrab_key(m_keyboard.connection(), g.keycode, m_keyboard.rootWindow(),
+                       g.xModifiers | variant);
+    xcb_flush(m_keyboard.connection());
+}
+
+HotkeyService::Result X11HotkeyService::registerHotKey(int id, quint32 modifiers,
+                                                       quint32 virtualKey)
+{
+    if (!isAvailable())
+        return Result::Unavailable;
+    if (virtualKey == 0 || virtualKey > 0xFF)
+        return Result::NoKey;
+    Grab g{virtualKey, toXModifiers(modifiers), 0};
+    const Result result = grab(g);
+    if (result == Result::Registered)
+        m_grabs[id].append(g);
+    return result;
+}
+
+void X11HotkeyService::unregisterHotKey(int id)
+{
+    const QList<Grab> grabs = m_grabs.take(id);
+    for (const Grab &g : grabs)
+        ungrab(g);
+}
+
+void X11HotkeyService::regrabAll()
+{
+    // The same virtual key may sit on another key code in the new keymap.
+    for (auto it = m_grabs.begin(); it != m_grabs.end(); ++it) {
+        for (Grab &g : it.value()) {
+            const quint8 keycode =
+                m_keyboard.keycodeForKeysym(virtualKeyToKeysym(int(g.virtualKey)));
+            if (keycode == g.keycode)
+                continue;
+            ungrab(g);
+            if (grab(g) != Result::Registered)
+                g.keycode = 0;
+        }
+    }
+}
+
+void X11HotkeyService::onKeyPressed(quint8 keycode, quint16 state)
+{
+    for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
+        for (const Grab &g : it.value()) {
+            if (g.keycode == keycode && (state & comboMask) == g.xModifiers) {
+                Q_EMIT activated(it.key());
+                return;
+            }
+        }
+    }
+}
+
+void X11HotkeyService::activateWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    QWidget *top = window->window();
+    top->raise();
+    top->activateWindow();
+    if (!isAvailable())
+        return;
+    // Qt activates with the time of the last event it handled itself, which
+    // is older than the hotkey press: give the press's own time.
+    xcb_connection_t *c = m_keyboard.connection();
+    const auto win = xcb_window_t(top->winId());
+    const xcb_timestamp_t time = m_keyboard.lastKeyPressTime();
+    if (m_keyboard.windowManagerRunning()) {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = win;
+        event.type = m_keyboard.internAtom("_NET_ACTIVE_WINDOW");
+        event.data.data32[0] = 2; // source: a pager, which window managers obey
+        event.data.data32[1] = time;
+        event.data.data32[2] = 0;
+        xcb_send_event(c, 0, m_keyboard.rootWindow(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+        xcb_flush(c);
+    } else {
+        // A window not yet viewable answers BadMatch; there is nothing to do then.
+        std::free(
+            xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, win,
+                                                             time ? time : XCB_CURRENT_TIME)));
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "HotkeyService.h"
+
+#include <QHash>
+#include <QList>
+
+class X11Keyboard;
+
+// Global hotkeys as passive key grabs on the root window, one for every
+// combination of the lock keys (CapsLock, NumLock) so that they do not matter.
+class X11HotkeyService final : public HotkeyService
+{
+    Q_OBJECT
+public:
+    explicit X11HotkeyService(X11Keyboard &keyboard, QObject *parent = nullptr);
+    ~X11HotkeyService() override;
+
+    bool isAvailable() const override;
+    // The X atom of the name: a server-wide identity, as the system's atom was.
+    int addAtom(const QString &name) override;
+    void deleteAtom(int atom) override;
+    Result registerHotKey(int id, quint32 modifiers, quint32 virtualKey) override;
+    void unregisterHotKey(int id) override;
+    void activateWindow(QWidget *window) override;
+
+private:
+    struct Grab
+    {
+        quint32 virtualKey;
+        quint16 xModifiers;
+        quint8 keycode;
+    };
+    Result grab(Grab &grab);
+    void ungrab(const Grab &grab);
+    void onKeyPressed(quint8 keycode, quint16 state);
+    void regrabAll();
+
+    X11Keyboard &m_keyboard;
+    QHash<int, QList<Grab>> m_grabs;
+};

@@ -1,0 +1,267 @@
+#include "X11Keyboard.h"
+
+#include <QByteArray>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+// xcb/xkb.h names a member "explicit".
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The head every XKB event shares.
+struct XkbAnyEvent
+{
+    uint8_t response_type;
+    uint8_t xkbType;
+    uint16_t sequence;
+    xcb_timestamp_t time;
+    uint8_t deviceID;
+};
+
+template<typename T> struct Reply
+{
+    T *p;
+    explicit Reply(T *reply) : p(reply) {}
+    ~Reply() { std::free(p); }
+    Reply(const Reply &) = delete;
+    Reply &operator=(const Reply &) = delete;
+    T *operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+} // namespace
+
+X11Keyboard::X11Keyboard(xcb_connection_t *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+    if (!m_connection)
+        return;
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    if (screens.rem > 0)
+        m_root = screens.data->root;
+
+    uint8_t firstEvent = 0;
+    if (!xkb_x11_setup_xkb_extension(
+            m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &firstEvent, nullptr))
+        return;
+    m_xkbFirstEvent = firstEvent;
+    m_deviceId = xkb_x11_get_core_keyboard_device_id(m_connection);
+    if (m_deviceId < 0)
+        return;
+    m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!m_context)
+        return;
+
+    // Qt selects these too; selecting them here keeps us independent of what
+    // it chooses. "Select all" adds to a client's selection, it clears nothing.
+    const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                            XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    xcb_xkb_select_events(m_connection, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, 0, 0, nullptr);
+
+    readKeymap();
+    m_lockedGroup = queryLockedGroup();
+    xcb_flush(m_connection);
+}
+
+X11Keyboard::~X11Keyboard()
+{
+    if (m_keymap)
+        xkb_keymap_unref(m_keymap);
+    if (m_context)
+        xkb_context_unref(m_context);
+}
+
+void X11Keyboard::readKeymap()
+{
+    xkb_keymap *keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId,
+                                                        XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap)
+        return; // keep the old one rather than none
+    if (m_keymap)
+        xkb_keymap_unref(m_keymap);
+    m_keymap = keymap;
+    m_keycodeCache.clear();
+}
+
+void X11Keyboard::scheduleKeymapReload()
+{
+    if (m_reloadPending)
+        return;
+    m_reloadPending = true;
+    // setxkbmap and friends send several notifications in a row; read once.
+    QTimer::singleShot(0, this, [this] {
+        m_reloadPending = false;
+        readKeymap();
+        Q_EMIT keymapChanged();
+    });
+}
+
+quint8 X11Keyboard::keycodeForKeysym(quint32 keysym) const
+{
+    if (!m_keymap || keysym == 0)
+        return 0;
+    if (auto it = m_keycodeCache.constFind(keysym); it != m_keycodeCache.constEnd())
+        return it.value();
+    quint8 best = 0;
+    quint32 bestRank = ~0u;
+    const xkb_keycode_t min = xkb_keymap_min_keycode(m_keymap);
+    const xkb_keycode_t max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap), 255);
+    for (xkb_keycode_t kc = min; kc <= max; ++kc) {
+        const xkb_layout_index_t groups = xkb_keymap_num_layouts_for_key(m_keymap, kc);
+        for (xkb_layout_index_t g = 0; g < groups; ++g) {
+            const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(m_keymap, kc, g);
+            for (xkb_level_index_t l = 0; l < levels; ++l) {
+                const xkb_keysym_t *syms = nullptr;
+                const int n = xkb_keymap_key_get_syms_by_level(m_keymap, kc, g, l, &syms);
+                for (int i = 0; i < n; ++i) {
+                    const quint32 rank = g * 64 + l;
+                    if (syms[i] == keysym && rank < bestRank) {
+                        best = quint8(kc);
+                        bestRank = rank;
+                    }
+                }
+            }
+        }
+    }
+    m_keycodeCache.insert(keysym, best);
+    return best;
+}
+
+quint32 X11Keyboard::keysymAt(quint8 keycode, quint32 group, quint32 level) const
+{
+    if (!m_keymap || keycode == 0)
+        return 0;
+    if (group >= xkb_keymap_num_layouts_for_key(m_keymap, keycode))
+        group = 0; // a key with fewer groups gives its first one, as the server does
+    const xkb_keysym_t *syms = nullptr;
+    const int n = xkb_keymap_key_get_syms_by_level(m_keymap, keycode, group, level, &syms);
+    return n > 0 ? syms[0] : 0;
+}
+
+quint32 X11Keyboard::groupCount() const
+{
+    return m_keymap ? xkb_keymap_num_layouts(m_keymap) : 0;
+}
+
+quint32 X11Keyboard::internAtom(const char *name) const
+{
+    const QByteArray key(name);
+    if (auto it = m_atoms.constFind(key); it != m_atoms.constEnd())
+        return it.value();
+    Reply reply(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(key.size()), name), nullptr));
+    const quint32 atom = reply ? reply->atom : 0;
+    if (atom)
+        m_atoms.insert(key, atom);
+    return atom;
+}
+
+QStringList X11Keyboard::layoutCodes() const
+{
+    QStringList codes;
+    const xcb_atom_t names = internAtom("_XKB_RULES_NAMES");
+    if (names) {
+        Reply reply(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, m_root, names, XCB_ATOM_STRING, 0, 1024), nullptr));
+        if (reply && reply->format == 8) {
+            const char *data = static_cast<const char *>(xcb_get_property_value(reply.p));
+            const int length = xcb_get_property_value_length(reply.p);
+            // rules, model, layout, variant, options: each ends with a zero byte
+            const QList<QByteArray> fields = QByteArray(data, length).split('\0');
+            if (fields.size() > 2) {
+                for (const QByteArray &code : fields.at(2).split(','))
+                    codes.append(QString::fromLatin1(code.trimmed()));
+            }
+        }
+    }
+    const quint32 groups = groupCount();
+    while (quint32(codes.size()) > groups)
+        codes.removeLast();
+    for (quint32 g = quint32(codes.size()); g < groups; ++g)
+        codes.append(QString::fromUtf8(xkb_keymap_layout_get_name(m_keymap, g)));
+    return codes;
+}
+
+quint32 X11Keyboard::queryLockedGroup() const
+{
+    if (m_deviceId < 0)
+        return 0;
+    Reply reply(xcb_xkb_get_state_reply(
+        m_connection, xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    return reply ? reply->lockedGroup : 0;
+}
+
+bool X11Keyboard::lockGroup(quint32 group)
+{
+    if (!isValid() || group >= groupCount())
+        return false;
+    xcb_generic_error_t *error = xcb_request_check(
+        m_connection, xcb_xkb_latch_lock_state_checked(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0,
+                                                       1, uint8_t(group), 0, 0, 0));
+    std::free(error);
+    return error == nullptr;
+}
+
+bool X11Keyboard::windowManagerRunning() const
+{
+    const xcb_atom_t check = internAtom("_NET_SUPPORTING_WM_CHECK");
+    if (!check)
+        return false;
+    Reply reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, m_root, check, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    return reply && xcb_get_property_value_length(reply.p) >= 4 &&
+           *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.p)) != 0;
+}
+
+bool X11Keyboard::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_KEY_PRESS) {
+        const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
+        if (press->event == m_root) {
+            m_lastKeyPressTime = press->time;
+            Q_EMIT rootKeyPressed(press->detail, press->state);
+        }
+        return false;
+    }
+    if (m_xkbFirstEvent == 0 || type != m_xkbFirstEvent)
+        return false;
+    const auto *any = reinterpret_cast<const XkbAnyEvent *>(event);
+    if (any->deviceID != m_deviceId)
+        return false;
+    switch (any->xkbType) {
+    case XCB_XKB_STATE_NOTIFY: {
+        const auto *state = reinterpret_cast<const xcb_xkb_state_notify_event_t *>(event);
+        const quint32 from = m_lockedGroup;
+        const quint32 to = state->lockedGroup;
+        if (from != to) {
+            m_lockedGroup = to;
+            Q_EMIT groupChanged(from, to);
+        }
+        break;
+    }
+    case XCB_XKB_NEW_KEYBOARD_NOTIFY:
+    case XCB_XKB_MAP_NOTIFY:
+        scheduleKeymapReload();
+        break;
+    default:
+        break;
+    }
+    return false;
+}

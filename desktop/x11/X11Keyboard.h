@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+struct xcb_connection_t;
+struct xkb_context;
+struct xkb_keymap;
+
+// What the X11 backends share: Qt's X connection, the XKB keymap read from
+// the server, the locked group, and the events of both, seen in a native
+// event filter (which never swallows an event: Qt keeps its own state).
+class X11Keyboard : public QObject, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    // `connection` must be the one Qt reads events from, or nothing arrives.
+    explicit X11Keyboard(xcb_connection_t *connection, QObject *parent = nullptr);
+    ~X11Keyboard() override;
+
+    // False when the server has no XKB or the keymap could not be read.
+    bool isValid() const { return m_keymap != nullptr; }
+    xcb_connection_t *connection() const { return m_connection; }
+    quint32 rootWindow() const { return m_root; }
+
+    // The key that gives `keysym` in some group and level, the first group
+    // and the lowest level preferred; 0 when no key gives it.
+    quint8 keycodeForKeysym(quint32 keysym) const;
+    // The keysym of a key in a group at a level; 0 when there is none.
+    quint32 keysymAt(quint8 keycode, quint32 group, quint32 level) const;
+
+    quint32 groupCount() const;
+    // The layout codes ("us", "ru" ...) of the groups, in group order, from the
+    // server's rules names; a group they do not name gets the keymap's name.
+    QStringList layoutCodes() const;
+    // The locked group as the last state notification told it.
+    quint32 lockedGroup() const { return m_lockedGroup; }
+    // Asks the server (one round trip).
+    quint32 queryLockedGroup() const;
+    bool lockGroup(quint32 group);
+
+    // Server time of the last key press on the root window (a grabbed key).
+    quint32 lastKeyPressTime() const { return m_lastKeyPressTime; }
+    // True when a window manager announces itself on the root window.
+    bool windowManagerRunning() const;
+    // Atoms are the server's for its lifetime, so each is asked once.
+    quint32 internAtom(const char *name) const;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+Q_SIGNALS:
+    void rootKeyPressed(quint8 keycode, quint16 state);
+    void groupChanged(quint32 from, quint32 to);
+    // Emitted once after a burst of keymap changes, when the new one is read.
+    void keymapChanged();
+
+private:
+    void readKeymap();
+    void scheduleKeymapReload();
+
+    xcb_connection_t *m_connection = nullptr;
+    quint32 m_root = 0;
+    qint32 m_deviceId = -1;
+    quint8 m_xkbFirstEvent = 0;
+    xkb_context *m_context = nullptr;
+    xkb_keymap *m_keymap = nullptr;
+    quint32 m_lockedGroup = 0;
+    quint32 m_lastKeyPressTime = 0;
+    bool m_reloadPending = false;
+    mutable QHash<quint32, quint8> m_keycodeCache;
+    mutable QHash<QByteArray, quint32> m_atoms;
+};

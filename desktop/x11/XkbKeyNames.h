@@ -1,0 +1,17 @@
+#pragma once
+
+#include "KeyNames.h"
+
+class X11Keyboard;
+
+// Names a key as the keyboard's current group labels it: the character it
+// types (upper case, as key caps show it), or its keysym's name.
+class XkbKeyNames final : public KeyNames
+{
+public:
+    explicit XkbKeyNames(const X11Keyboard &keyboard) : m_keyboard(keyboard) {}
+    QString keyName(int virtualKey) const override;
+
+private:
+    const X11Keyboard &m_keyboard;
+};

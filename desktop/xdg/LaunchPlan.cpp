@@ -1,0 +1,238 @@
+#include "LaunchPlan.h"
+
+#include "WindowsTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+
+#pragma push_macro("signals")
+#undef signals
+#include <glib.h>
+#pragma pop_macro("signals")
+
+namespace {
+
+// For the shell a '#' that begins a word opens a comment, so "issue #5" would
+// lose "#5" without a word (and GLib also takes a '#' after an escaped blank
+// for one). Here it is text: escape every '#' outside quotes before splitting.
+QString protectHashes(const QString &text)
+{
+    enum class Quote { None, Single, Double };
+    QString out;
+    out.reserve(text.size() + 4);
+    Quote quote = Quote::None;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\\' && quote != Quote::Single && i + 1 < text.size()) {
+            out += c;
+            out += text.at(++i); // escaped already, or plain text in double quotes
+            continue;
+        }
+        switch (quote) {
+        case Quote::None:
+            if (c == u'\'')
+                quote = Quote::Single;
+            else if (c == u'"')
+                quote = Quote::Double;
+            else if (c == u'#')
+                out += u'\\';
+            break;
+        case Quote::Single:
+            if (c == u'\'')
+                quote = Quote::None;
+            break;
+        case Quote::Double:
+            if (c == u'"')
+                quote = Quote::None;
+            break;
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool hasUrlScheme(const QString &name)
+{
+    // Two letters at least, so that a drive letter ("C:") is no scheme.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]+:"));
+    return scheme.match(name).hasMatch();
+}
+
+QString expandHome(const QString &name, const QString &home)
+{
+    if (home.isEmpty())
+        return name;
+    if (name == u'~')
+        return home;
+    if (name.startsWith(QLatin1String("~/")))
+        return home + name.mid(1);
+    return name;
+}
+
+QString fileUri(const QString &path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+}
+
+LaunchPlan fail(const QString &reason)
+{
+    LaunchPlan plan;
+    plan.kind = LaunchPlan::Kind::Fail;
+    plan.reason = reason;
+    return plan;
+}
+
+LaunchPlan openWithDefault(const QString &uri)
+{
+    LaunchPlan plan;
+    plan.kind = LaunchPlan::Kind::OpenWithDefault;
+    plan.uri = uri;
+    return plan;
+}
+
+LaunchPlan spawn(const QString &program, const QString &argv0, const QStringList &leadArgs,
+                 const QString &params)
+{
+    QStringList args;
+    QString error;
+    if (!splitParameters(params, &args, &error))
+        return fail(QStringLiteral("Its parameters cannot be split into arguments: %1").arg(error));
+    LaunchPlan plan;
+    plan.kind = LaunchPlan::Kind::Spawn;
+    plan.program = program;
+    plan.argv = QStringList{argv0} + leadArgs + args;
+    return plan;
+}
+
+QString unquoted(const QString &text)
+{
+    if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+        return text.mid(1, text.size() - 2);
+    return text;
+}
+
+// The file manager's job: the folder (or file, or address) that the
+// parameters name, the home folder without them.
+LaunchPlan planFileManager(const QString &params, const LaunchEnvironment &env)
+{
+    const QString trimmed = params.trimmed();
+    if (trimmed.isEmpty()) {
+        if (env.homeDir.isEmpty())
+            return fail(QStringLiteral("There is no home folder to show."));
+        return openWithDefault(fileUri(env.homeDir));
+    }
+    // The folder button puts the folder's path here as it stands, blanks
+    // included and without quotes; the user may have added quotes.
+    QStringList candidates{params, trimmed, unquoted(trimmed)};
+    QStringList words;
+    if (splitParameters(params, &words, nullptr) && words.size() == 1)
+        candidates.append(words.first());
+    for (const QString &candidate : std::as_const(candidates)) {
+        const QString path = expandHome(candidate, env.homeDir);
+        if (QFileInfo::exists(path))
+            return openWithDefault(fileUri(path));
+    }
+    if (hasUrlScheme(trimmed))
+        return openWithDefault(trimmed);
+    return fail(QStringLiteral("The folder \"%1\" does not exist.").arg(trimmed));
+}
+
+} // namespace
+
+LaunchEnvironment LaunchEnvironment::system()
+{
+    LaunchEnvironment env;
+    env.findProgram = [](const QString &name) {
+        const QString found = QStandardPaths::findExecutable(name);
+        return found.isEmpty() ? found : QFileInfo(found).absoluteFilePath();
+    };
+    env.homeDir = QDir::homePath();
+    return env;
+}
+
+bool splitParameters(const QString &params, QStringList *args, QString *error)
+{
+    args->clear();
+    const QByteArray text = QFile::encodeName(protectHashes(params));
+    gint argc = 0;
+    gchar **argv = nullptr;
+    GError *gerror = nullptr;
+    if (!g_shell_parse_argv(text.constData(), &argc, &argv, &gerror)) {
+        const bool blank = g_error_matches(gerror, G_SHELL_ERROR, G_SHELL_ERROR_EMPTY_STRING);
+        if (!blank && error)
+            *error = QString::fromUtf8(gerror->message);
+        g_error_free(gerror);
+        return blank;
+    }
+    for (gint i = 0; i < argc; ++i)
+        args->append(QFile::decodeName(argv[i]));
+    g_strfreev(argv);
+    return true;
+}
+
+LaunchPlan planLaunch(const QString &file, const QString &params, const LaunchEnvironment &env)
+{
+    // File dialogs hand over names with blanks wrapped in double quotes.
+    const QString given = unquoted(file);
+    if (given.isEmpty())
+        return fail(QStringLiteral("The file name is empty: there is nothing to open."));
+    const QString name = expandHome(given, env.homeDir);
+
+    if (hasUrlScheme(name) && !QFileInfo::exists(name))
+        return openWithDefault(name);
+
+    // A bare name is a program on PATH first, as in a shell, even when the
+    // current folder holds something of that name.
+    const bool bare = !name.contains(u'/');
+    if (bare) {
+        const QString found = env.findProgram(name);
+        if (!found.isEmpty())
+            return spawn(found, name, {}, params);
+    }
+
+    const QFileInfo info(name);
+    if (info.exists()) {
+        if (info.isFile() && info.isExecutable())
+            return spawn(info.absoluteFilePath(), name, {}, params);
+        return openWithDefault(fileUri(name));
+    }
+
+    if (!bare)
+        return fail(QStringLiteral("No such file or folder exists."));
+
+    const WindowsTools::Tool *tool = WindowsTools::find(name);
+    if (tool) {
+        if (tool->opensFolder)
+            return planFileManager(params, env);
+        for (const WindowsTools::Counterpart &counterpart : tool->counterparts) {
+            const QString found = env.findProgram(counterpart.program);
+            if (!found.isEmpty())
+                return spawn(found, counterpart.program, counterpart.leadArgs, params);
+        }
+    }
+    if (name.size() > 4 && name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
+        const QString stem = name.chopped(4);
+        const QString found = env.findProgram(stem);
+        if (!found.isEmpty())
+            return spawn(found, stem, {}, params);
+    }
+    if (tool) {
+        QStringList programs;
+        for (const WindowsTools::Counterpart &counterpart : tool->counterparts)
+            programs.append(counterpart.program);
+        return fail(QStringLiteral("It is a Windows tool, and no program that does its job here is "
+                                   "installed (looked for: %1).")
+                        .arg(programs.join(QLatin1String(", "))));
+    }
+    return fail(QStringLiteral("No such file or folder exists, and no program of that name is on "
+                               "the PATH."));
+}
+
+QString cannotOpenText(const QString &file, const QString &reason)
+{
+    return QStringLiteral("\"%1\" cannot be opened.\n%2").arg(file, reason);
+}

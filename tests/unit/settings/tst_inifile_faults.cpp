@@ -1,0 +1,356 @@
+// Bad settings files and failing saves: nothing crashes, what can be read is
+// read, and a save that cannot finish leaves the old file whole.
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+// A catalogue of `items` sections with three keys each; `tag` makes versions differ.
+QByteArray catalogue(int items, char tag)
+{
+    QByteArray out;
+    out.reserve(items * 64);
+    for (int i = 0; i < items; ++i) {
+        out += "[code" + QByteArray::number(i) + "]\n";
+        out += "AppCaption=Caption " + QByteArray::number(i) + tag + '\n';
+        out += "AppName=/usr/bin/program" + QByteArray::number(i) + '\n';
+        out += "AppParams=\"--flag " + QByteArray(1, tag) + "\"\n";
+    }
+    return out;
+}
+
+// Runs `body` in a child process, as an unprivileged user when this process
+// is root (so that file permissions count); answers the child's exit code.
+int runInChild(const std::function<int()> &body, bool dropRoot)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (dropRoot && geteuid() == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(100);
+        }
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+class TestIniFileFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badInput_data();
+    void badInput();
+    void manySections();
+    void hugeFile();
+    void loadFromDisk();
+    void saveReplacesAtomically();
+    void saveFailures_data();
+    void saveFailures();
+    void fullDisk_data();
+    void fullDisk();
+    void killDuringSave();
+};
+
+void TestIniFileFaults::badInput_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("section"); // a section that must be readable
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    QByteArray binary(4096, '\0');
+    QRandomGenerator rng(7);
+    for (char &c : binary)
+        c = char(rng.bounded(256));
+    QTest::newRow("empty") << QByteArray() << QString() << QString() << QString();
+    QTest::newRow("binary") << binary << QString() << QString() << QString();
+    QTest::newRow("binary after a good section")
+        << QByteArray("[good]\nk=v\n") + binary << u"good"_s << u"k"_s << u"v"_s;
+    QTest::newRow("NUL bytes") << QByteArray("[a]\nx=1\0\0\n\0[b]\nk=\0v\ny=2\n", 27) << u"a"_s
+                               << u"y"_s << u"2"_s;
+    QTest::newRow("invalid UTF-8") << QByteArray("[\xFF\xFE]\nk=\xC3\x28\n[ok]\nk=\xE2\x82\n")
+                                   << u"ok"_s << u"k"_s << QString::fromUtf8("\xE2\x82");
+    QTest::newRow("CR only") << QByteArray("[a]\rk=1\r\r[b]\rk=2") << u"b"_s << u"k"_s << u"2"_s;
+    QTest::newRow("only line ends")
+        << QByteArray("\r\n\n\r\r\n") << QString() << QString() << QString();
+    QTest::newRow("duplicate sections and keys")
+        << QByteArray("[a]\nk=1\nK=2\n[A]\nk=3\n") << u"a"_s << u"k"_s << u"1"_s;
+    QTest::newRow("value of 100,000 characters")
+        << QByteArray("[a]\nk=" + QByteArray(100000, 'z') + "\n[b]\nk=2\n") << u"a"_s << u"k"_s
+        << QString(100000, u'z');
+    QTest::newRow("byte-order mark only")
+        << QByteArray("\xEF\xBB\xBF") << QString() << QString() << QString();
+    QTest::newRow("unclosed header at the end")
+        << QByteArray("[a]\nk=1\n[") << u"a"_s << u"k"_s << u"1"_s;
+}
+
+void TestIniFileFaults::badInput()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    IniFile ini = IniFile::fromBytes(content);
+    QCOMPARE(ini.toBytes(), content); // kept byte for byte
+    const QStringList names = ini.sectionNames();
+    for (const QString &name : names)
+        (void)ini.readString(name, u"AppName"_s);
+    if (!key.isEmpty())
+        QCOMPARE(ini.readString(section, key), value);
+
+    // A new section is appended after everything that was there.
+    ini.writeString(u"added"_s, u"k"_s, u"v"_s);
+    const QByteArray after = ini.toBytes();
+    QVERIFY(after.startsWith(content));
+    QVERIFY(after.endsWith("[added]\nk=v\n") || after.endsWith("[added]\r\nk=v\r\n") ||
+            after.endsWith("[added]\rk=v\r"));
+    const IniFile again = IniFile::fromBytes(after);
+    QCOMPARE(again.readString(u"added"_s, u"k"_s), u"v"_s);
+    QCOMPARE(again.sectionNames().size(), names.size() + 1);
+}
+
+void TestIniFileFaults::manySections()
+{
+    QByteArray content;
+    for (int i = 0; i < 50000; ++i)
+        content += "[s" + QByteArray::number(i) + "]\nk=" + QByteArray::number(i) + '\n';
+    IniFile ini = IniFile::fromBytes(content);
+    const QStringList names = ini.sectionNames();
+    QCOMPARE(names.size(), 50000); // no limit on the listing
+    QCOMPARE(names.last(), u"s49999"_s);
+    QCOMPARE(ini.readString(u"S31337"_s, u"K"_s), u"31337"_s);
+    for (int i = 0; i < 50000; i += 2)
+        ini.eraseSection(u"s"_s + QString::number(i));
+    QCOMPARE(ini.sectionNames().size(), 25000);
+    QVERIFY(!ini.hasKey(u"s2"_s, u"k"_s));
+    QCOMPARE(ini.readString(u"s3"_s, u"k"_s), u"3"_s);
+}
+
+void TestIniFileFaults::hugeFile()
+{
+    // 10 MB: a good section, then lines of random bytes, then another good one.
+    QByteArray content("[first]\nk=1\n");
+    QRandomGenerator rng(11);
+    while (content.size() < 10 * 1024 * 1024) {
+        QByteArray line(int(rng.bounded(1, 300)), '\0');
+        for (char &c : line)
+            c = char(rng.bounded(256));
+        content += line;
+        content += '\n';
+    }
+    content += "\n[last]\nk=2\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"tavolin.ini"_s);
+    QVERIFY(writeAll(path, content));
+    IniFile ini;
+    QVERIFY(ini.load(path));
+    QCOMPARE(ini.readString(u"first"_s, u"k"_s), u"1"_s);
+    QCOMPARE(ini.readString(u"last"_s, u"k"_s), u"2"_s);
+    QVERIFY(ini.save(path));
+    QCOMPARE(readAll(path), content);
+}
+
+void TestIniFileFaults::loadFromDisk()
+{
+    QTemporaryDir dir;
+    IniFile ini = IniFile::fromBytes("[old]\nk=1\n");
+    QVERIFY(ini.load(dir.filePath(u"missing.ini"_s))); // missing: empty, no error
+    QVERIFY(ini.sectionNames().isEmpty());
+    QVERIFY(!ini.isModified());
+
+    ini = IniFile::fromBytes("[old]\nk=1\n");
+    QVERIFY(!ini.load(dir.path())); // a folder cannot be read
+    QVERIFY(ini.sectionNames().isEmpty());
+
+    const QString path = dir.filePath(u"t.ini"_s);
+    QVERIFY(writeAll(path, "[a]\r\nk = 'v'\r\n"));
+    QVERIFY(ini.load(path));
+    QCOMPARE(ini.readString(u"A"_s, u"K"_s), u"v"_s);
+    QVERIFY(!ini.isModified());
+}
+
+void TestIniFileFaults::saveReplacesAtomically()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"tavolin.ini"_s);
+    QVERIFY(writeAll(path, "[a]\nk=1\n"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    IniFile ini;
+    QVERIFY(ini.load(path));
+    ini.writeString(u"a"_s, u"k"_s, u"2"_s);
+    QString error;
+    QVERIFY2(ini.save(path, &error), qPrintable(error));
+    QCOMPARE(readAll(path), QByteArray("[a]\nk=2\n"));
+    // The mode of the old file stays (owner, group and other bits).
+    QCOMPARE(int(QFileInfo(path).permissions() & 0xF0FF),
+             int(QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"tavolin.ini"_s});
+}
+
+void TestIniFileFaults::saveFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("read-only folder") << u"readonly"_s;
+    QTest::newRow("path is a folder") << u"folder"_s;
+    QTest::newRow("folder missing") << u"nofolder"_s;
+}
+
+void TestIniFileFaults::saveFailures()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir tmp;
+    QVERIFY(QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755)));
+    const QString folder = tmp.filePath(u"Tavolin"_s);
+    QVERIFY(QDir().mkdir(folder));
+    QString path = folder + u"/tavolin.ini"_s;
+    const QByteArray old("[a]\nk=old\n");
+    QVERIFY(writeAll(path, old));
+    if (kind == u"folder")
+        path = folder;
+    if (kind == u"nofolder")
+        path = folder + u"/none/tavolin.ini"_s;
+    QVERIFY(QFile::setPermissions(folder,
+                                  QFileDevice::Permissions(kind == u"readonly" ? 0x5555 : 0x7755)));
+    QVERIFY(QFile::setPermissions(folder + u"/tavolin.ini"_s, QFileDevice::Permissions(0x6644)));
+
+    IniFile ini = IniFile::fromBytes(old);
+    ini.writeString(u"a"_s, u"k"_s, u"new"_s);
+    const QString target = path;
+    const int code = runInChild(
+        [&] {
+            QString error;
+            if (ini.save(target, &error))
+                return 1;
+            return error.isEmpty() ? 2 : 0;
+        },
+        kind == u"readonly");
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7700));
+    QCOMPARE(code, 0); // the save failed with a reason
+    QCOMPARE(readAll(folder + u"/tavolin.ini"_s), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"tavolin.ini"_s});
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void TestIniFileFaults::fullDisk_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("file size limit") << u"rlimit"_s; // write() fails with EFBIG
+    QTest::newRow("small tmpfs") << u"tmpfs"_s;      // write() fails with ENOSPC; needs root
+}
+
+void TestIniFileFaults::fullDisk()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir tmp;
+    QString folder = tmp.path();
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    });
+    if (kind == u"tmpfs") {
+        folder = tmp.filePath(u"small"_s);
+        QVERIFY(QDir().mkdir(folder));
+        if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("cannot mount a tmpfs here (needs root)");
+        mounted = true;
+    }
+    const QString path = folder + u"/tavolin.ini"_s;
+    const QByteArray old = catalogue(300, 'a'); // about 25 KB
+    QVERIFY(writeAll(path, old));
+
+    const IniFile big = IniFile::fromBytes(catalogue(1000, 'b')); // about 85 KB
+    const int code = runInChild(
+        [&] {
+            if (kind == u"rlimit") {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{32 * 1024, 32 * 1024};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    return 3;
+            }
+            QString error;
+            if (big.save(path, &error))
+                return 1;
+            return error.isEmpty() ? 2 : 0;
+        },
+        false);
+    const QByteArray after = readAll(path);
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(code, 0);
+    QCOMPARE(after, old);
+    QCOMPARE(files, QStringList{u"tavolin.ini"_s}); // the temporary file is gone
+}
+
+void TestIniFileFaults::killDuringSave()
+{
+    // A child saves two versions of a large catalogue in turn until it is
+    // killed; the file on disk must then be one of them, whole.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"tavolin.ini"_s);
+    const QByteArray versionA = catalogue(40000, 'a');
+    const QByteArray versionB = catalogue(40000, 'b');
+    QVERIFY(writeAll(path, versionA));
+    const IniFile a = IniFile::fromBytes(versionA);
+    const IniFile b = IniFile::fromBytes(versionB);
+
+    for (int round = 0; round < 5; ++round) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0;; ++i)
+                (i % 2 ? a : b).save(path);
+        }
+        // Let it get into the middle of some save; the exact moment varies.
+        const qint64 start = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+        for (int i = 0; i < 200 && QFileInfo(path).lastModified().toMSecsSinceEpoch() == start; ++i)
+            usleep(5000);
+        usleep(useconds_t(1000 * (round * 7 % 20)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        QVERIFY(WIFSIGNALED(status));
+        const QByteArray onDisk = readAll(path);
+        QVERIFY2(onDisk == versionA || onDisk == versionB,
+                 qPrintable(u"round %1: %2 bytes"_s.arg(round).arg(onDisk.size())));
+        const IniFile loaded = IniFile::fromBytes(onDisk);
+        QCOMPARE(loaded.sectionNames().size(), 40000);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestIniFileFaults)
+#include "tst_inifile_faults.moc"

@@ -1,0 +1,314 @@
+#include "ArgRecord.h"
+#include "FakePlatform.h"
+#include "xdg/XdgShell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// The real shell layer: programs really started (the argrecorder helper tells
+// how), the desktop's default handler really asked (a handler of our own in
+// a private XDG tree), and the error box for what cannot be opened.
+class TestXdgShell : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void argumentsArriveAsTyped_data();
+    void argumentsArriveAsTyped();
+    void programIsDetached();
+    void defaultHandler_data();
+    void defaultHandler();
+    void cannotOpen_data();
+    void cannotOpen();
+
+private:
+    QString fill(QString text) const
+    {
+        return text.replace(QLatin1String("@TMP@"), m_root)
+            .replace(QLatin1String("@REC@"), QStringLiteral(TAVOLIN_ARGRECORDER));
+    }
+    // Points the recorder of the next start at a fresh file.
+    QString nextRecord()
+    {
+        const QString path = m_root + QLatin1String("/record-") + QString::number(++m_records) +
+                             QLatin1String(".json");
+        qputenv("TAVOLIN_ARGRECORDER_OUT", QFile::encodeName(path));
+        return path;
+    }
+    ArgRecord waitForRecord(const QString &path)
+    {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(ArgRecord::read(path).valid, 20000); }();
+        return ArgRecord::read(path);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_oldCwd;
+    int m_records = 0;
+    FakeDialogs m_dialogs;
+    XdgShell m_shell{m_dialogs};
+};
+
+namespace {
+void writeFile(const QString &path, const QByteArray &data, QFileDevice::Permissions perms)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(data);
+    f.close();
+    QVERIFY(f.setPermissions(perms));
+}
+constexpr auto readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto executable = readWrite | QFileDevice::ExeOwner;
+} // namespace
+
+void TestXdgShell::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_root = m_dir.path();
+    QDir root(m_root);
+    for (const char *sub : {"data/applications", "config", "etc", "bin", "home", "cwd/folder"})
+        QVERIFY(root.mkpath(QString::fromLatin1(sub)));
+
+    // Before GIO first looks: a private tree of desktop folders whose only
+    // handler is the recorder, no session bus, no VFS daemon.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QLatin1String("/data")));
+    // The system's MIME database, but none of the system's programs.
+    QVERIFY(root.mkpath(QStringLiteral("share")));
+    QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), m_root + QLatin1String("/share/mime")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_root + QLatin1String("/share")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root + QLatin1String("/config")));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root + QLatin1String("/etc")));
+    qputenv("GIO_USE_VFS", "local");
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            QFile::encodeName(QLatin1String("unix:path=") + m_root + QLatin1String("/no-bus")));
+    qunsetenv("DISPLAY");
+    qputenv("HOME", QFile::encodeName(m_root + QLatin1String("/home")));
+    qputenv("PATH", QFile::encodeName(m_root + QLatin1String("/bin:")) + qgetenv("PATH"));
+
+    writeFile(m_root + QLatin1String("/data/applications/tavolin-test-handler.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Test handler\nExec=" TAVOLIN_ARGRECORDER
+              " %u\nMimeType=text/plain;inode/directory;x-scheme-handler/tavolintest;\n"
+              "NoDisplay=true\n",
+              readWrite);
+    writeFile(m_root + QLatin1String("/config/mimeapps.list"),
+              "[Default Applications]\ntext/plain=tavolin-test-handler.desktop\n"
+              "inode/directory=tavolin-test-handler.desktop\n"
+              "x-scheme-handler/tavolintest=tavolin-test-handler.desktop\n",
+              readWrite);
+
+    QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER),
+                        m_root + QLatin1String("/bin/tavolin-recorder")));
+    QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER), m_root + QLatin1String("/home/rec")));
+    // The first counterparts of two Windows tools, so no real one is started.
+    QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER),
+                        m_root + QLatin1String("/bin/gnome-calculator")));
+    QVERIFY(
+        QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER), m_root + QLatin1String("/bin/lowriter")));
+    writeFile(m_root + QLatin1String("/cwd/notes.txt"), "plain text\n", readWrite);
+    writeFile(m_root + QLatin1String("/cwd/a file.txt"), "plain text\n", readWrite);
+    writeFile(m_root + QLatin1String("/cwd/blob.tavolinunknown"),
+              QByteArray("\x7f\x01\x02\x00\xff", 5), readWrite);
+    writeFile(m_root + QLatin1String("/cwd/broken"), "#!/nonexistent/interpreter\n", executable);
+
+    m_oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_root + QLatin1String("/cwd")));
+}
+
+void TestXdgShell::cleanupTestCase()
+{
+    QDir::setCurrent(m_oldCwd);
+}
+
+void TestXdgShell::init()
+{
+    m_dialogs.messages.clear();
+}
+
+void TestXdgShell::argumentsArriveAsTyped_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<QString>("argv0");
+    QTest::addColumn<QStringList>("args");
+    auto s = [](const char *text) { return QString::fromUtf8(text); };
+
+    QTest::newRow("no parameters") << s("@REC@") << s("") << s("@REC@") << QStringList();
+    QTest::newRow("shell operators stay text")
+        << s("@REC@") << s("a;touch @TMP@/cwd/pwned1 && b | c > @TMP@/cwd/pwned2") << s("@REC@")
+        << QStringList{s("a;touch"), s("@TMP@/cwd/pwned1"), s("&&"), s("b"), s("|"), s("c"),
+                       s(">"),       s("@TMP@/cwd/pwned2")};
+    QTest::newRow("substitutions are not run")
+        << s("@REC@") << s("$(touch @TMP@/cwd/pwned3) `touch @TMP@/cwd/pwned4` $HOME ${PATH}")
+        << s("@REC@") << QStringList{s("$(touch"), s("@TMP@/cwd/pwned3)"),
+                                     s("`touch"),  s("@TMP@/cwd/pwned4`"),
+                                     s("$HOME"),   s("${PATH}")};
+    QTest::newRow("globs are not expanded") << s("@REC@") << s("* *.txt ? [a-z]*") << s("@REC@")
+                                            << QStringList{s("*"), s("*.txt"), s("?"), s("[a-z]*")};
+    QTest::newRow("quotes and blanks")
+        << s("@REC@") << s(R"(  "two words"  'single $(x)' "it's" '' "a\"b" back\ slash  )")
+        << s("@REC@") << QStringList{s("two words"), s("single $(x)"), s("it's"),
+                                     s(""),          s("a\"b"),        s("back slash")};
+    QTest::newRow("hash and tilde are text") << s("@REC@") << s("issue #5 ~ ~/x") << s("@REC@")
+                                             << QStringList{s("issue"), s("#5"), s("~"), s("~/x")};
+    QTest::newRow("non-ASCII") << s("@REC@") << s("żółw 'Ünï code'") << s("@REC@")
+                               << QStringList{s("żółw"), s("Ünï code")};
+    QTest::newRow("name on PATH") << s("tavolin-recorder") << s("x 'y z'") << s("tavolin-recorder")
+                                  << QStringList{s("x"), s("y z")};
+    QTest::newRow("program under home")
+        << s("~/rec") << s("1") << s("@TMP@/home/rec") << QStringList{s("1")};
+    QTest::newRow("Windows tool") << s("CALC.exe") << s("") << s("gnome-calculator")
+                                  << QStringList();
+    QTest::newRow("Windows tool with parameters")
+        << s("winword.exe") << s("'my letter.odt'") << s("lowriter")
+        << QStringList{s("my letter.odt")};
+    QTest::newRow("quoted program name")
+        << s("\"@REC@\"") << s("q") << s("@REC@") << QStringList{s("q")};
+}
+
+void TestXdgShell::argumentsArriveAsTyped()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, params);
+    QFETCH(QString, argv0);
+    QFETCH(QStringList, args);
+
+    const QString out = nextRecord();
+    m_shell.open(fill(file), fill(params), Shell::ShowMode::Normal);
+    QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
+    const ArgRecord record = waitForRecord(out);
+    QVERIFY(record.valid);
+    QStringList expected{fill(argv0)};
+    for (const QString &a : std::as_const(args))
+        expected.append(fill(a));
+    QCOMPARE(record.argv, expected);
+    for (const char *name : {"pwned1", "pwned2", "pwned3", "pwned4"})
+        QVERIFY2(!QFile::exists(QLatin1String(name)), name);
+}
+
+void TestXdgShell::programIsDetached()
+{
+    // A descriptor of ours that is not close-on-exec must not reach the program.
+    const QByteArray marker = QFile::encodeName(m_root + QLatin1String("/marker"));
+    const int fd = ::open(marker.constData(), O_RDWR | O_CREAT, 0600);
+    QVERIFY(fd >= 0);
+    const QString out = nextRecord();
+    // The hidden mode is accepted and changes nothing here.
+    m_shell.open(QStringLiteral(TAVOLIN_ARGRECORDER), QStringLiteral("x"), Shell::ShowMode::Hidden);
+    const ArgRecord record = waitForRecord(out);
+    ::close(fd);
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QVERIFY(record.valid);
+    QCOMPARE(record.argv.value(1), QStringLiteral("x"));
+    QCOMPARE(record.stdinKind, QStringLiteral("devnull"));
+    QCOMPARE(record.stdoutKind, QStringLiteral("devnull"));
+    QCOMPARE(record.stderrKind, QStringLiteral("devnull"));
+    QCOMPARE(record.sid, record.pid); // a session of its own
+    QVERIFY(record.sid != ::getsid(0));
+    QVERIFY(record.ppid != ::getpid()); // not our child
+    QCOMPARE(record.cwd, QDir::currentPath());
+    QVERIFY2(!record.fdTargets.contains(QFile::decodeName(marker)),
+             qPrintable(record.fdTargets.join(u' ')));
+}
+
+void TestXdgShell::defaultHandler_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<QString>("target"); // what the handler is given; "@..." a path, as its address
+
+    QTest::newRow("document") << QStringLiteral("notes.txt") << QStringLiteral("-x 'unused")
+                              << QStringLiteral("@TMP@/cwd/notes.txt");
+    QTest::newRow("document with a blank") << QStringLiteral("@TMP@/cwd/a file.txt") << QString()
+                                           << QStringLiteral("@TMP@/cwd/a file.txt");
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("y")
+                            << QStringLiteral("@TMP@/cwd/folder");
+    QTest::newRow("address") << QStringLiteral("tavolintest:hello?a=b") << QStringLiteral("z")
+                             << QStringLiteral("tavolintest:hello?a=b");
+    QTest::newRow("explorer.exe with a folder")
+        << QStringLiteral("explorer.exe") << QStringLiteral("@TMP@/cwd/folder")
+        << QStringLiteral("@TMP@/cwd/folder");
+}
+
+void TestXdgShell::defaultHandler()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, params);
+    QFETCH(QString, target);
+
+    const QString out = nextRecord();
+    m_shell.open(fill(file), fill(params), Shell::ShowMode::Normal);
+    QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
+    const ArgRecord record = waitForRecord(out);
+    QVERIFY(record.valid);
+    // The handler gets the one file or address, never the parameters. A
+    // local file may come as its path or as its address.
+    QCOMPARE(record.argv.size(), 2);
+    const QString given = record.argv.at(1);
+    if (target.startsWith(u'@')) {
+        const QString path = fill(target);
+        QVERIFY2(given == path || QUrl(given).toLocalFile() == path, qPrintable(given));
+    } else {
+        QCOMPARE(given, target);
+    }
+}
+
+void TestXdgShell::cannotOpen_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("unbalanced quote")
+        << QStringLiteral("@REC@") << QStringLiteral("a \"b") << QStringLiteral("cannot be split");
+    QTest::newRow("missing file") << QStringLiteral("@TMP@/cwd/nothing") << QString()
+                                  << QStringLiteral("No such file");
+    QTest::newRow("missing program") << QStringLiteral("no-such-program-here") << QString()
+                                     << QStringLiteral("no program of that name");
+    QTest::newRow("empty name") << QString() << QString() << QStringLiteral("nothing to open");
+    QTest::newRow("exec fails") << QStringLiteral("./broken") << QString()
+                                << QStringLiteral("Failed to execute");
+    QTest::newRow("address nothing handles")
+        << QStringLiteral("tavolinnohandler:x") << QString()
+        << QStringLiteral("No program is set to open \"tavolinnohandler:\" addresses.");
+    QTest::newRow("document nothing handles")
+        << QStringLiteral("blob.tavolinunknown") << QString() << QString();
+}
+
+void TestXdgShell::cannotOpen()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, params);
+    QFETCH(QString, reason);
+
+    const QString bad = nextRecord();
+    m_shell.open(fill(file), fill(params), Shell::ShowMode::Normal);
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    const FakeDialogs::Message &box = m_dialogs.messages.first();
+    QCOMPARE(box.caption, QStringLiteral("Tavolin"));
+    QCOMPARE(box.icon, Dialogs::Icon::Error);
+    QCOMPARE(box.buttons, QList<Dialogs::Button>{Dialogs::Button::Ok});
+    QVERIFY2(box.text.startsWith(u'"' + fill(file) + QLatin1String("\" cannot be opened.\n")),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+    QVERIFY(box.text.size() >
+            QStringLiteral("\"\" cannot be opened.\n").size() + fill(file).size());
+
+    // Nothing was started: a start made after it has recorded, this one not.
+    const QString good = nextRecord();
+    m_shell.open(QStringLiteral(TAVOLIN_ARGRECORDER), QString(), Shell::ShowMode::Normal);
+    QVERIFY(waitForRecord(good).valid);
+    QVERIFY(!QFile::exists(bad));
+}
+
+QTEST_GUILESS_MAIN(TestXdgShell)
+#include "tst_xdgshell.moc"
