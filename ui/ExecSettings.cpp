@@ -13,12 +13,15 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -77,17 +80,6 @@ private:
     std::function<void(bool)> m_onKeyPress;
 };
 
-// The view's own measure of a column's cell texts (the rows in and near the
-// visible part, as Qt measures for "resize to contents"), without the header
-// caption that resizeColumnToContents would add.
-struct ColumnMeasure : QTreeView
-{
-    static int cellWidth(const QTreeView *view, int column)
-    {
-        return (view->*(&ColumnMeasure::sizeHintForColumn))(column);
-    }
-};
-
 } // namespace
 
 void TMainForm::wireSettings()
@@ -139,10 +131,14 @@ void TMainForm::wireSettings()
                     return;
                 m_columnWidthValues[std::size_t(column)] = newSize;
             });
-    connect(Items, &QAbstractItemModel::rowsInserted, this, &TMainForm::fitAutomaticColumns);
-    connect(Items, &QAbstractItemModel::rowsRemoved, this, &TMainForm::fitAutomaticColumns);
-    connect(Items, &QAbstractItemModel::dataChanged, this, &TMainForm::fitAutomaticColumns);
-    connect(Items, &QAbstractItemModel::modelReset, this, &TMainForm::fitAutomaticColumns);
+    connect(Items, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                fitAutomaticColumnRows(first, last, true);
+            });
+    connect(Items, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                fitAutomaticColumnRows(topLeft.row(), bottomRight.row(), true);
+            });
     // The design widths: columns 0 to 3 automatic, the empty ones 50 pixels.
     m_settingColumnWidth = true;
     for (int column = 0; column < int(m_columnWidthValues.size()); ++column) {
@@ -179,13 +175,43 @@ void TMainForm::setColumnWidthValue(int column, int value)
 
 void TMainForm::fitAutomaticColumns()
 {
+    fitAutomaticColumnRows(0, Items->count() - 1, false);
+}
+
+// The widest cell text of rows first..last decides; its cell is measured by
+// the view itself, so margins and grid are counted. With growOnly a column
+// only widens (rows added or changed); a column that becomes automatic and
+// the load measure every row.
+void TMainForm::fitAutomaticColumnRows(int first, int last, bool growOnly)
+{
+    if (m_deferColumnFit)
+        return;
+    const QFontMetrics metrics(ItemsList->font());
+    const int margin =
+        ItemsList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ItemsList) + 1;
     m_settingColumnWidth = true;
     for (int column = 0; column < int(m_columnWidthValues.size()); ++column) {
         if (m_columnWidthValues[std::size_t(column)] >= 0)
             continue;
-        // The widest cell text; the header caption is not measured.
-        ItemsList->header()->resizeSection(column,
-                                           qMax(0, ColumnMeasure::cellWidth(ItemsList, column)));
+        int widest = -1;
+        int widestRow = -1;
+        for (int row = std::max(first, 0); row <= last && row < Items->count(); ++row) {
+            const int w =
+                metrics.horizontalAdvance(CatalogueModel::cellText(Items->item(row), column));
+            if (w > widest) {
+                widest = w;
+                widestRow = row;
+            }
+        }
+        int width = std::max(widest, 0) + 2 * margin + 1; // no row: the margins alone
+        if (widestRow >= 0) {
+            const int hint = ItemsList->sizeHintForIndex(Items->index(widestRow, column)).width();
+            if (hint > 0)
+                width = hint;
+        }
+        if (growOnly && width <= ItemsList->header()->sectionSize(column))
+            continue;
+        ItemsList->header()->resizeSection(column, width);
     }
     m_settingColumnWidth = false;
 }
@@ -214,6 +240,8 @@ void TMainForm::LoadIni()
     // by the window's own wiring before this runs.
 
     IsEditingItem = false;
+    // The rows come before the widths: measure automatic columns once, after both.
+    m_deferColumnFit = true;
 
     const QString path = GetSettingsFilePath();
     IniFile ini;
@@ -260,7 +288,7 @@ void TMainForm::LoadIni()
     }
 
     // The stay-on-top style comes before the hotkey is registered on the window.
-    // applyStayOnTop();
+    applyStayOnTop();
 
     AutoSaveCFG->setChecked(readBool(ini, Key::AutoSaveConfig));
     AllowHotKeySwitch->setChecked(readBool(ini, Key::AllowHotKey));
@@ -271,6 +299,8 @@ void TMainForm::LoadIni()
     setColumnWidthValue(1, readInt(ini, Key::Column2Width));
     setColumnWidthValue(2, readInt(ini, Key::Column3Width));
     setColumnWidthValue(3, readInt(ini, Key::Column4Width));
+    m_deferColumnFit = false;
+    fitAutomaticColumns();
     ClrCombntnFildOnMinSwtch->setChecked(readBool(ini, Key::ClrInpField));
     swtCaseInsens->setChecked(readBool(ini, Key::CaseSensitivity));
     SwitchKeybLayout->setChecked(readBool(ini, Key::SwitchKeybLayout));

@@ -92,7 +92,15 @@ void HotKeyCaptureEdit::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (IsQtModifierKey(key)) {
-        showHeldModifiers(modifiers);
+        // The window system may not count the pressed modifier as held yet.
+        Qt::KeyboardModifiers held = modifiers;
+        if (key == Qt::Key_Shift)
+            held |= Qt::ShiftModifier;
+        else if (key == Qt::Key_Control)
+            held |= Qt::ControlModifier;
+        else if (key == Qt::Key_Alt)
+            held |= Qt::AltModifier;
+        showHeldModifiers(held);
         event->accept();
         return;
     }
