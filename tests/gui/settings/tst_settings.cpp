@@ -280,6 +280,8 @@ private Q_SLOTS:
     void codesDifferingInCaseInAHandEditedFile();
 
     void columnWidthValues();
+    void automaticColumnFitsItsWidestText_data();
+    void automaticColumnFitsItsWidestText();
 
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
@@ -942,6 +944,45 @@ void TestSettings::columnWidthValues()
     QCOMPARE(home.common(QStringLiteral("2stColWidth")), QStringLiteral("61"));
     QCOMPARE(home.common(QStringLiteral("3stColWidth")), QStringLiteral("-1"));
     QCOMPARE(home.common(QStringLiteral("4stColWidth")), QStringLiteral("70"));
+}
+
+// An automatic column is as wide as its widest cell text, whatever the
+// number of characters says, in any script.
+void TestSettings::automaticColumnFitsItsWidestText_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("narrow letters outnumber wide ones")
+        << QStringList{QStringLiteral("iiiiiiiiiiiiiiii"), QStringLiteral("WWWWWWWWW"),
+                       QStringLiteral("lllllllllllllllllll")};
+    QTest::newRow("other scripts")
+        << QStringList{QStringLiteral("abc"), QStringLiteral("中文字符很宽的标题"),
+                       QStringLiteral("مرحبا بالعالم"), QStringLiteral("Ölçü")};
+    QTest::newRow("combining marks")
+        << QStringList{QStringLiteral("e\u0301e\u0301e\u0301"), QStringLiteral("eee")};
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many.append(QStringLiteral("caption %1").arg(i, 4, 10, QLatin1Char('0')));
+    many.append(QStringLiteral("caption WWWW"));
+    QTest::newRow("many of about the same width") << many;
+}
+
+void TestSettings::automaticColumnFitsItsWidestText()
+{
+    QFETCH(QStringList, captions);
+    Home home;
+    Window w;
+    QList<LaunchItem> items;
+    for (int i = 0; i < captions.size(); ++i)
+        items.append(item(QStringLiteral("c%1").arg(i), captions.at(i)));
+    w->Items->addItems(items);
+    w->setColumnWidthValue(1, -1);
+    const QFontMetrics metrics(w->ItemsList->font());
+    int widest = 0;
+    for (const QString &c : std::as_const(captions))
+        widest = std::max(widest, metrics.horizontalAdvance(c));
+    const int width = w->ItemsList->header()->sectionSize(1);
+    QVERIFY2(width >= widest, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(widest)));
+    QVERIFY2(width <= widest + 24, qPrintable(QStringLiteral("%1 > %2").arg(width).arg(widest)));
 }
 
 // A save that cannot be carried out leaves the old file whole and answers
