@@ -260,6 +260,8 @@ private Q_SLOTS:
     void storedValues_data();
     void storedValues();
     void loadMarksNothing();
+    void loadSurvivesBadFiles_data();
+    void loadSurvivesBadFiles();
     void loadReadsItemSections();
 
     void positionRule_data();
@@ -471,6 +473,64 @@ void TestSettings::loadMarksNothing()
     const QByteArray before = home.readIni();
     QVERIFY(w.save());
     QCOMPARE(home.readIni(), before);
+}
+
+// Whatever the file holds, the load ends: values without their form take
+// the defaults, and every item section it can read becomes a row.
+void TestSettings::loadSurvivesBadFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("items"); // -1: not predictable
+    QTest::addColumn<bool>("exitOnEsc");
+
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 37 + 11) & 0xff));
+    QByteArray manySections;
+    for (int i = 0; i < 50'000; ++i)
+        manySections +=
+            "[s" + QByteArray::number(i) + "]\nAppName=/bin/" + QByteArray::number(i) + '\n';
+    const QByteArray longValue = "[a]\nAppParams=\"" + QByteArray(100'000, 'p') +
+                                 "\"\n[DovraneCommonSettings]\nExitOnESC=0\n";
+
+    QTest::newRow("empty") << QByteArray() << 0 << true;
+    QTest::newRow("binary") << binary << -1 << true;
+    static const char withNuls[] = "[a]\nAppCaption=x\0y\n[DovraneCommonSettings]\n"
+                                   "ExitOnESC=\0\nCloseOnAppRun=0\n";
+    QTest::newRow("NUL bytes") << QByteArray(withNuls, sizeof withNuls - 1) << 1 << true;
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("[\xff\xfe]\nAppName=\xc3\n[b]\nAppName=x\n") << 2 << true;
+    QTest::newRow("CR line ends") << QByteArray(
+                                         "[DovraneCommonSettings]\rExitOnESC=0\r[a]\rAppName=x\r")
+                                  << 1 << false;
+    QTest::newRow("duplicate sections and keys")
+        << QByteArray("[DovraneCommonSettings]\nExitOnESC=0\nExitOnESC=1\n"
+                      "[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=1\n[a]\nAppName=2\n")
+        << 2 << false;
+    QTest::newRow("value of 100,000 characters") << longValue << 1 << false;
+    QTest::newRow("50,000 sections") << manySections << 50'000 << true;
+}
+
+void TestSettings::loadSurvivesBadFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, items);
+    QFETCH(bool, exitOnEsc);
+    Home home;
+    home.writeIni(content);
+    Window w;
+    if (items >= 0)
+        QCOMPARE(w->Items->count(), items);
+    QCOMPARE(w->ExitOnESCSwitch->isChecked(), exitOnEsc);
+    QCOMPARE(w->SettingsModified, false);
+    QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet1);
+    if (QTest::currentDataTag() == QByteArrayLiteral("value of 100,000 characters"))
+        QCOMPARE(w->Items->item(0).AppParams.size(), 100'000);
+    if (QTest::currentDataTag() == QByteArrayLiteral("duplicate sections and keys")) {
+        // The first section of a name and the first key of a name are read.
+        QCOMPARE(w->Items->item(0).AppName, QStringLiteral("1"));
+        QCOMPARE(w->Items->item(1).AppName, QStringLiteral("1"));
+    }
 }
 
 // Item sections become rows in code order; the common section (exactly so
