@@ -49,6 +49,7 @@ struct Home
 {
     QTemporaryDir dir;
     QStringList mounts;
+    QStringList readOnly;
 
     Home()
     {
@@ -57,7 +58,8 @@ struct Home
     }
     ~Home()
     {
-        chmod(QFile::encodeName(settingsDir()).constData(), 0700);
+        for (const QString &folder : std::as_const(readOnly))
+            chmod(QFile::encodeName(folder).constData(), 0700);
         for (auto it = mounts.crbegin(); it != mounts.crend(); ++it)
             umount2(QFile::encodeName(*it).constData(), MNT_DETACH);
     }
@@ -84,21 +86,24 @@ struct Home
     IniFile ini() const { return IniFile::fromBytes(readIni()); }
     QString common(const QString &key) const { return ini().readString(Common, key); }
 
-    // The settings folder becomes read-only (a read-only mount for root,
-    // whom permissions do not stop). False when that cannot be staged here.
-    bool makeSettingsDirReadOnly()
+    // A folder becomes read-only (a read-only mount for root, whom
+    // permissions do not stop). False when that cannot be staged here.
+    bool makeReadOnly(const QString &folder)
     {
-        if (geteuid() != 0)
-            return chmod(QFile::encodeName(settingsDir()).constData(), 0500) == 0;
+        const QByteArray dirName = QFile::encodeName(folder);
+        if (geteuid() != 0) {
+            readOnly.append(folder);
+            return chmod(dirName.constData(), 0500) == 0;
+        }
         if (!g_privateMounts)
             return false;
-        const QByteArray dirName = QFile::encodeName(settingsDir());
         if (mount(dirName.constData(), dirName.constData(), nullptr, MS_BIND, nullptr) != 0)
             return false;
-        mounts.append(settingsDir());
+        mounts.append(folder);
         return mount(nullptr, dirName.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
                      nullptr) == 0;
     }
+    bool makeSettingsDirReadOnly() { return makeReadOnly(settingsDir()); }
     // The settings folder on a file system of `bytes` bytes.
     bool makeSettingsDirSmall(int bytes)
     {
@@ -1172,26 +1177,34 @@ void TestSettings::autostartSwitchWritesAndRemoves()
 void TestSettings::autostartFailureReverts_data()
 {
     QTest::addColumn<bool>("entryBefore");
-    QTest::newRow("cannot write") << false;
-    QTest::newRow("cannot remove") << true;
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::newRow("cannot write: read-only folder") << false << QStringLiteral("readOnly") << false;
+    QTest::newRow("cannot remove: read-only folder") << true << QStringLiteral("readOnly") << true;
+    QTest::newRow("cannot write: the folder is a file")
+        << false << QStringLiteral("folderIsFile") << false;
+    // A folder with something in it where the entry was: not removable, and
+    // no desktop entry either, so the switch shows "off".
+    QTest::newRow("cannot remove: the entry is a folder")
+        << true << QStringLiteral("entryIsFolder") << false;
 }
 
 void TestSettings::autostartFailureReverts()
 {
     QFETCH(bool, entryBefore);
+    QFETCH(QString, how);
+    QFETCH(bool, shownAfter);
     Home home;
     const QString folder = QFileInfo(home.autostartPath()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
     if (entryBefore)
         Home::writeFile(home.autostartPath(), "[Desktop Entry]\nType=Application\nExec=/x\n");
     Window w;
     QCOMPARE(w->chbAutoLoadSwitch->isChecked(), entryBefore);
-    const QByteArray before = [&] {
-        QFile f(home.autostartPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    // Stage the failure: the autostart folder replaced by a file (writing),
-    // or the entry replaced by a folder with something in it (removing).
-    if (entryBefore) {
+    if (how == QLatin1String("readOnly")) {
+        if (!home.makeReadOnly(folder))
+            QSKIP("cannot make a folder read-only for this user here");
+    } else if (how == QLatin1String("entryIsFolder")) {
         QVERIFY(QFile::remove(home.autostartPath()));
         QVERIFY(QDir().mkpath(home.autostartPath() + QStringLiteral("/inside")));
         Home::writeFile(home.autostartPath() + QStringLiteral("/inside/x"), "x");
@@ -1199,6 +1212,7 @@ void TestSettings::autostartFailureReverts()
         QVERIFY(QDir(folder).removeRecursively());
         Home::writeFile(folder, "not a folder");
     }
+    const bool entryExisted = QFileInfo(home.autostartPath()).isFile();
     w.showOptions();
     w->SetSettingsModified(false);
     clickBox(w->chbAutoLoadSwitch);
@@ -1206,13 +1220,13 @@ void TestSettings::autostartFailureReverts()
     const FakeDialogs::Message &shown = w.fake.dialogs.messages.first();
     QCOMPARE(shown.caption, QStringLiteral("Tavolin"));
     QCOMPARE(shown.icon, Dialogs::Icon::Error);
+    QCOMPARE(shown.buttons, QList<Dialogs::Button>{Dialogs::Button::Ok});
     QVERIFY2(shown.text.contains(home.autostartPath()), qPrintable(shown.text));
     QVERIFY(shown.text.endsWith(QLatin1Char('.')));
     QVERIFY(!shown.text.endsWith(QStringLiteral("..")));
     QVERIFY(w->SettingsModified);
-    // A folder in the entry's place is no desktop entry: not set.
-    QCOMPARE(w->chbAutoLoadSwitch->isChecked(), false);
-    Q_UNUSED(before);
+    QCOMPARE(w->chbAutoLoadSwitch->isChecked(), shownAfter);
+    QCOMPARE(QFileInfo(home.autostartPath()).isFile(), entryExisted);
 }
 
 // An entry that is no desktop entry: the load's error box, and the load goes
