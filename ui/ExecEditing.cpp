@@ -245,8 +245,8 @@ int TMainForm::CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *It
         return 0;
     if (SortColumn < 0 || SortColumn > 2)
         return 0;
-    const int r = Items->collation().order(CatalogueModel::cellText(*Item1, SortColumn),
-                                           CatalogueModel::cellText(*Item2, SortColumn));
+    const int r = Items->collation().order(CatalogueModel::cellRef(*Item1, SortColumn),
+                                           CatalogueModel::cellRef(*Item2, SortColumn));
     switch (SortDirection) {
     case 1:
         return r;
@@ -274,10 +274,13 @@ void TMainForm::ItemsListColumnClick(int column)
     Items->setHeaderCaption(SortColumn,
                             Items->headerCaption(SortColumn) +
                                 (SortDirection == 1 ? markAscending() : markDescending()));
-    if (Items->count() > 2)
-        Items->sortRows([this](const LaunchItem *a, const LaunchItem *b) {
-            return CompareItemsForSort(a, b, 0);
-        });
+    if (Items->count() <= 2)
+        return;
+    // The order CompareItemsForSort gives, reached through sort keys. For the
+    // parameters and the empty columns every row compares equal, and a stable
+    // sort keeps the rows where they are.
+    if (SortColumn >= 0 && SortColumn <= 2 && (SortDirection == 1 || SortDirection == 2))
+        Items->sortRowsByColumn(SortColumn, SortDirection == 2);
 }
 
 void TMainForm::Autoresizecolumns1Click()

@@ -278,6 +278,74 @@ private Q_SLOTS:
         QFile::remove(GetSettingsFilePath());
     }
 
+    // The comparison of a column sort, row against row.
+    void comparesRowsForTheSort_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("result"); // of (a, B) for the rows below
+        // a: "a" / "Zed" / "/b"    B: "B" / "abc" / "/a"
+        QTest::newRow("code ascending") << 0 << 1 << -1;
+        QTest::newRow("code descending") << 0 << 2 << 1;
+        QTest::newRow("caption ascending") << 1 << 1 << 1;
+        QTest::newRow("caption descending") << 1 << 2 << -1;
+        QTest::newRow("file ascending") << 2 << 1 << 1;
+        QTest::newRow("no sort yet") << 0 << 0 << 0;
+        QTest::newRow("parameters") << 3 << 1 << 0;
+        QTest::newRow("empty column") << 6 << 2 << 0;
+    }
+    void comparesRowsForTheSort()
+    {
+        QFETCH(int, column);
+        QFETCH(int, direction);
+        QFETCH(int, result);
+        CatalogueDriver d;
+        d.form->SortColumn = column;
+        d.form->SortDirection = direction;
+        const LaunchItem a{u"a"_qs, u"Zed"_qs, u"/b"_qs, u"-1"_qs};
+        const LaunchItem b{u"B"_qs, u"abc"_qs, u"/a"_qs, u"-2"_qs};
+        QCOMPARE(d.form->CompareItemsForSort(&a, &b, 0), result);
+        QCOMPARE(d.form->CompareItemsForSort(&b, &a, 0), -result);
+        QCOMPARE(d.form->CompareItemsForSort(&a, &a, 0), 0);
+        QCOMPARE(d.form->CompareItemsForSort(nullptr, &a, 0), 0);
+        QCOMPARE(d.form->CompareItemsForSort(&a, nullptr, 0), 0);
+    }
+
+    // A header click gives the order that a stable sort with
+    // CompareItemsForSort gives, equal keys and case variants included.
+    void headerSortFollowsTheComparison_data()
+    {
+        QTest::addColumn<QString>("clicks");
+        QTest::newRow("code") << u"0"_qs;
+        QTest::newRow("code descending") << u"0,0"_qs;
+        QTest::newRow("caption") << u"1"_qs;
+        QTest::newRow("caption descending") << u"1,1"_qs;
+        QTest::newRow("file, then file descending") << u"2,2"_qs;
+        QTest::newRow("caption, then file") << u"1,2"_qs;
+    }
+    void headerSortFollowsTheComparison()
+    {
+        QFETCH(QString, clicks);
+        CatalogueDriver d;
+        QRandomGenerator random(7);
+        const QStringList words{u"x"_qs,   u"X"_qs, u"ab"_qs,     u"Ab"_qs,
+                                u"a-b"_qs, u"b"_qs, u"\u00e9"_qs, u""_qs};
+        QList<LaunchItem> items;
+        for (int i = 0; i < 300; ++i)
+            items.append({u"c"_qs + QString::number(i), words.at(random.bounded(words.size())),
+                          words.at(random.bounded(words.size())), QString::number(i)});
+        d.model().addItems(items);
+        for (int c : parseClicks(clicks)) {
+            QList<LaunchItem> expected = d.model().items();
+            d.clickHeader(c);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const LaunchItem &x, const LaunchItem &y) {
+                                 return d.form->CompareItemsForSort(&x, &y, 0) < 0;
+                             });
+            QCOMPARE(d.model().items(), expected);
+        }
+    }
+
     // ---- the model's own rules ----
 
     // One changed code moves one row; the result must be what sorting all
