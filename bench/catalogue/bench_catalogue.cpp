@@ -215,5 +215,16 @@ int main(int argc, char **argv)
                                              form.setColumnWidthValue(c, 80);
                                      },
                                      [&] { form.Autoresizecolumns1->trigger(); }, [] {}));
+    // With columns 0 to 3 automatic (as after "Autoresize columns"), the
+    // widths are measured again when the texts change.
+    report("Add with automatic column widths",
+           medianMs(
+               runs,
+               [&] {
+                   added = QStringLiteral("q0new") + QString::number(serial++);
+                   fillEditor(added);
+               },
+               [&] { form.AddItmBttn->click(); },
+               [&] { model.removeItem(model.findExact(added)); }));
     return 0;
 }
