@@ -23,6 +23,9 @@ public:
         const int r = compare(a, b);
         return (r > 0) - (r < 0);
     }
+    // A key whose comparison gives the order of compare(): for sorting many
+    // texts, each measured once.
+    QCollatorSortKey sortKey(const QString &text) const { return m_collator.sortKey(text); }
     QLocale locale() const { return m_collator.locale(); }
 
 private:

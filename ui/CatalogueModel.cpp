@@ -23,8 +23,9 @@ int CatalogueModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString CatalogueModel::cellText(const LaunchItem &item, int column)
+const QString &CatalogueModel::cellRef(const LaunchItem &item, int column)
 {
+    static const QString empty;
     switch (column) {
     case 0:
         return item.LaunchCode;
@@ -35,7 +36,7 @@ QString CatalogueModel::cellText(const LaunchItem &item, int column)
     case 3:
         return item.AppParams;
     default:
-        return {};
+        return empty;
     }
 }
 
@@ -107,14 +108,29 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
     return trackedRow >= 0 && trackedRow < n ? newRow[size_t(trackedRow)] : trackedRow;
 }
 
+std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, int column,
+                                               bool descending) const
+{
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(items.size()));
+    for (const LaunchItem &item : items)
+        keys.push_back(m_collation.sortKey(cellRef(item, column)));
+    std::vector<int> order(size_t(items.size()));
+    std::iota(order.begin(), order.end(), 0);
+    if (descending)
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return keys[size_t(b)].compare(keys[size_t(a)]) < 0;
+        });
+    else
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+        });
+    return order;
+}
+
 int CatalogueModel::sortByCodeTracking(int trackedRow)
 {
-    std::vector<int> order(size_t(m_items.size()));
-    std::iota(order.begin(), order.end(), 0);
-    const QList<LaunchItem> &items = m_items;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return codeBefore(items.at(a), items.at(b)); });
-    const int row = applyOrder(order, trackedRow);
+    const int row = applyOrder(orderByColumn(m_items, 0, false), trackedRow);
     m_codeOrdered = true;
     return row;
 }
@@ -132,6 +148,12 @@ void CatalogueModel::sortRows(const RowCompare &compare)
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return compare(&items.at(a), &items.at(b)) < 0; });
     applyOrder(order, -1);
+    m_codeOrdered = false;
+}
+
+void CatalogueModel::sortRowsByColumn(int column, bool descending)
+{
+    applyOrder(orderByColumn(m_items, column, descending), -1);
     m_codeOrdered = false;
 }
 
@@ -171,18 +193,14 @@ int CatalogueModel::addItems(const QList<LaunchItem> &items)
         return count();
     if (m_items.isEmpty()) {
         // Sorting before the rows exist spares the view a reordering.
-        QList<LaunchItem> sorted = items;
-        bool anyCode = false;
-        for (const LaunchItem &i : items)
-            anyCode = anyCode || !i.LaunchCode.isEmpty();
-        if (anyCode)
-            std::stable_sort(
-                sorted.begin(), sorted.end(),
-                [&](const LaunchItem &a, const LaunchItem &b) { return codeBefore(a, b); });
+        QList<LaunchItem> sorted;
+        sorted.reserve(items.size());
+        for (int old : orderByColumn(items, 0, false))
+            sorted.append(items.at(old));
         beginInsertRows({}, 0, int(sorted.size()) - 1);
         m_items = std::move(sorted);
         endInsertRows();
-        m_codeOrdered = anyCode || m_items.size() < 2;
+        m_codeOrdered = true;
         return count();
     }
     const int end = int(m_items.size());

@@ -54,6 +54,11 @@ public:
     // Reorders all rows once with `compare`; rows that compare equal keep
     // their order.
     void sortRows(const RowCompare &compare);
+    // The same for the comparison of one column's texts in the collation's
+    // order (reversed when descending), through sort keys: each text is
+    // measured once, which makes a sort of 100,000 rows several times faster
+    // than comparing the texts pair by pair.
+    void sortRowsByColumn(int column, bool descending);
 
     // First row (in row order) whose code equals `code` exactly / ignoring case.
     int findExact(const QString &code) const;
@@ -70,7 +75,9 @@ public:
     void setCollation(const Collation &collation);
 
     // Text of one cell (column 0..7).
-    static QString cellText(const LaunchItem &item, int column);
+    static QString cellText(const LaunchItem &item, int column) { return cellRef(item, column); }
+    // The same without a copy, for comparisons in a sort.
+    static const QString &cellRef(const LaunchItem &item, int column);
 
 Q_SIGNALS:
     // Emitted after rows were reordered.
@@ -87,6 +94,10 @@ private:
     // Reorders the rows into `order` (order[newRow] = oldRow); answers the new
     // row of `trackedRow`.
     int applyOrder(const std::vector<int> &order, int trackedRow);
+    // The stable order of `items` by one column's sort keys
+    // (order[newRow] = oldRow).
+    std::vector<int> orderByColumn(const QList<LaunchItem> &items, int column,
+                                   bool descending) const;
     // Sorts by code (stable); answers the new row of `trackedRow`.
     int sortByCodeTracking(int trackedRow);
 

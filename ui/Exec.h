@@ -172,6 +172,11 @@ public:
     void applyStayOnTop();
     // True once a close went through: the quit request is posted.
     bool isEnding() const { return m_ending; }
+Q_SIGNALS:
+    // The application's minimize event: the user's minimize, or ours.
+    void applicationMinimized();
+
+public:
 
     // ---- run command and countdown (ExecRun.cpp) ----
     void btnRunClick();
@@ -238,9 +243,6 @@ public:
     // other column makes all rows equal), -1, 0 or 1, negated when descending.
     // A missing row compares equal. Data is not read.
     int CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const;
-    // The width that fits the widest cell text of a column (its header
-    // caption not measured): what an automatic width (-1) means.
-    int fittedColumnWidth(int column) const;
 
     // ---- hotkey and keyboard layout (ExecDesktop.cpp) ----
     void ApplyNewHotKeyClick();
@@ -312,10 +314,12 @@ private:
     QPointer<QWidget> m_previewedReceiver;
 
     // ---- settings-area private state ----
-    void fitAutomaticColumns();
+    void fitAutomaticColumns(int onlyColumn = -1);
+    void fitAutomaticColumnRows(int first, int last, bool growOnly, int onlyColumn = -1);
     void showSettingsError(const QString &text);
     std::array<int, 8> m_columnWidthValues{-1, -1, -1, -1, 50, 50, 50, 50};
     bool m_settingColumnWidth = false;  // our own resizes are not the user's
+    bool m_deferColumnFit = false;      // the load measures once, after rows and widths
     bool m_revertingAutoLoad = false;   // the switch goes back to the disk's state
     bool m_userKeyOnLayouts = false;    // a key press of the user is reaching lstLayoutsList
 

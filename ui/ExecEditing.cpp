@@ -9,14 +9,12 @@
 #include <QAction>
 #include <QDir>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -247,8 +245,8 @@ int TMainForm::CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *It
         return 0;
     if (SortColumn < 0 || SortColumn > 2)
         return 0;
-    const int r = Items->collation().order(CatalogueModel::cellText(*Item1, SortColumn),
-                                           CatalogueModel::cellText(*Item2, SortColumn));
+    const int r = Items->collation().order(CatalogueModel::cellRef(*Item1, SortColumn),
+                                           CatalogueModel::cellRef(*Item2, SortColumn));
     switch (SortDirection) {
     case 1:
         return r;
@@ -276,41 +274,20 @@ void TMainForm::ItemsListColumnClick(int column)
     Items->setHeaderCaption(SortColumn,
                             Items->headerCaption(SortColumn) +
                                 (SortDirection == 1 ? markAscending() : markDescending()));
-    if (Items->count() > 2)
-        Items->sortRows([this](const LaunchItem *a, const LaunchItem *b) {
-            return CompareItemsForSort(a, b, 0);
-        });
-}
-
-int TMainForm::fittedColumnWidth(int column) const
-{
-    const QFontMetrics metrics(ItemsList->font());
-    int widest = -1;
-    int widestRow = -1;
-    for (int row = 0; row < Items->count(); ++row) {
-        const int w = metrics.horizontalAdvance(CatalogueModel::cellText(Items->item(row), column));
-        if (w > widest) {
-            widest = w;
-            widestRow = row;
-        }
-    }
-    if (widestRow >= 0) {
-        // The view's own measure of that one cell adds its margins and grid.
-        const int hint = ItemsList->sizeHintForIndex(Items->index(widestRow, column)).width();
-        if (hint > 0)
-            return hint;
-    }
-    // No row, or a cell the view does not measure: the margins alone.
-    const int margin =
-        ItemsList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ItemsList) + 1;
-    return std::max(widest, 0) + 2 * margin + 1;
+    if (Items->count() <= 2)
+        return;
+    // The order CompareItemsForSort gives, reached through sort keys. For the
+    // parameters and the empty columns every row compares equal, and a stable
+    // sort keeps the rows where they are.
+    if (SortColumn >= 0 && SortColumn <= 2 && (SortDirection == 1 || SortDirection == 2))
+        Items->sortRowsByColumn(SortColumn, SortDirection == 2);
 }
 
 void TMainForm::Autoresizecolumns1Click()
 {
-    // Until the settings keep a width value of their own, the fitted width is
-    // set directly.
+    // An automatic width fits the column to its widest cell text; the next
+    // save stores it as -1.
     for (int column = 0; column <= 3; ++column)
-        ItemsList->setColumnWidth(column, fittedColumnWidth(column));
+        setColumnWidthValue(column, -1);
     ItemsList->viewport()->update();
 }

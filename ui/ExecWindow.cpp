@@ -9,6 +9,7 @@
 #include "Exec.h"
 
 #include "AboutUnit.h"
+#include "Addresses.h"
 #include "Dialogs.h"
 #include "HotkeyService.h"
 #include "LinkLabel.h"
@@ -31,7 +32,11 @@ void TMainForm::wireWindow()
     connect(Label9, &LinkLabel::clicked, this, &TMainForm::Label9Click);
     connect(Open1, &QAction::triggered, this, &TMainForm::Open1Click);
     connect(TerminateTavolin1, &QAction::triggered, this, &TMainForm::TerminateTavolin1Click);
-    connect(&m_platform.tray, &TrayIcon::clicked, this, &TMainForm::RxTrayIcon1Click);
+    // Queued: the open action takes the icon away, which must not happen
+    // inside the icon's own mouse handling.
+    connect(&m_platform.tray, &TrayIcon::clicked, this, &TMainForm::RxTrayIcon1Click,
+            Qt::QueuedConnection);
+    connect(this, &TMainForm::applicationMinimized, this, &TMainForm::AppDeactivate);
     // The application's deactivation arrives through the queue, after the
     // switch to the other program has happened.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -204,7 +209,10 @@ void TMainForm::QueryEndSessionMessage()
     // The session may end: there is nothing to refuse here.
 }
 
-void TMainForm::Label9Click() {}
+void TMainForm::Label9Click()
+{
+    LaunchFile(QString::fromLatin1(ProgramPageUrl), QString());
+}
 
 void TMainForm::suspendAboutBox()
 {
@@ -232,9 +240,10 @@ void TMainForm::minimizeApplication()
         return;
     m_appState = AppState::Minimized;
     suspendAboutBox();
-    if (isVisible())
-        showMinimized();
-    AppDeactivate(); // the application's minimize event
+    // Our own minimize is always followed at once by the hide, so the window
+    // system is not asked to iconify: its late answer would arrive after the
+    // next open and pass for the user's minimize.
+    Q_EMIT applicationMinimized();
 }
 
 void TMainForm::hideApplication()
@@ -274,6 +283,8 @@ bool TMainForm::closeMainForm()
     // The close went through: the program ends. The quit request is posted,
     // so what is already queued runs first and this handler returns normally.
     m_ending = true;
+    if (m_aboutWait)
+        m_aboutWait->quit();
     close();
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                               Qt::QueuedConnection);
@@ -299,7 +310,7 @@ void TMainForm::changeEvent(QEvent *event)
             // The user minimized the window: the application's minimize event.
             m_appState = AppState::Minimized;
             suspendAboutBox();
-            AppDeactivate();
+            Q_EMIT applicationMinimized();
         } else if (!isMinimized() && isVisible() && m_appState == AppState::Minimized) {
             // Restored from the taskbar while an item is being edited.
             m_appState = AppState::Shown;

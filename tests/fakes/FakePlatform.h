@@ -81,6 +81,7 @@ public:
     QMenu *menu = nullptr;
     bool active = false;
     int switches = 0; // how many times the state really changed
+    std::function<void(bool)> onSwitch; // told of each real change
 
     void setIcon(const QIcon &) override {}
     void setToolTip(const QString &tip) override { toolTip = tip; }
@@ -90,6 +91,8 @@ public:
         if (a != active) {
             active = a;
             ++switches;
+            if (onSwitch)
+                onSwitch(a);
         }
     }
     bool isActive() const override { return active; }

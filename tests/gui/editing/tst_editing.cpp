@@ -1,4 +1,8 @@
 #include "CatalogueDriver.h"
+#include "CodeRules.h"
+
+#include "IniFile.h"
+#include "SettingsPath.h"
 
 #include <QAction>
 #include <QDir>
@@ -537,6 +541,52 @@ private Q_SLOTS:
             d.click(d.form->AddItmBttn);
             QCOMPARE(d.model().item(0).AppName, chosen);
         }
+    }
+
+    // What the settings file holds after the editor's changes and a save,
+    // and what the next start makes of it.
+    void theSaveKeepsTheEditedCatalogue()
+    {
+        QFile::remove(GetSettingsFilePath());
+        {
+            CatalogueDriver d;
+            d.add(u"b"_qs, u"bee"_qs, u"/b"_qs, QString());
+            d.add(u"a"_qs, u"ay"_qs, u"\"/x y\""_qs, u"\"p q\""_qs);
+            d.add(u"c"_qs, u"see"_qs, u"/c"_qs, QString());
+            d.add(u"d"_qs, u"dee"_qs, u"/d"_qs, QString());
+            // c becomes C (a change of letter case only) with quoted parameters.
+            d.selectRow(2);
+            d.click(d.form->btnChangeItem);
+            d.fill(u"C"_qs, u"sea"_qs, u"/c"_qs, u"\"k\""_qs);
+            d.click(d.form->btnUpdateItem);
+            d.selectRow(1);
+            d.fake.dialogs.answers.enqueue(Button::Ok);
+            QTest::keyClick(d.form->ItemsList, Qt::Key_Delete);
+            QCOMPARE(d.codes(), (QStringList{u"a"_qs, u"C"_qs, u"d"_qs}));
+            d.clickHeader(0);
+            d.clickHeader(0); // rows are written in the order they stand
+            QCOMPARE(d.codes(), (QStringList{u"d"_qs, u"C"_qs, u"a"_qs}));
+            QVERIFY(d.form->SaveIni());
+        }
+        IniFile ini;
+        QVERIFY(ini.load(GetSettingsFilePath()));
+        QStringList sections = ini.sectionNames();
+        sections.removeAll(QString::fromUtf16(CodeRules::CommonSectionName));
+        QCOMPARE(sections, (QStringList{u"d"_qs, u"C"_qs, u"a"_qs}));
+        QCOMPARE(ini.readString(u"a"_qs, u"AppCaption"_qs), u"ay"_qs);
+        QCOMPARE(ini.readString(u"a"_qs, u"AppName"_qs), u"/x y"_qs);
+        QCOMPARE(ini.readString(u"a"_qs, u"AppParams"_qs), u"p q"_qs);
+        QCOMPARE(ini.readString(u"C"_qs, u"AppCaption"_qs), u"sea"_qs);
+        QCOMPARE(ini.readString(u"C"_qs, u"AppParams"_qs), u"\"k\""_qs);
+
+        // The next start: the rows in code order, as they were.
+        FakePlatform fake;
+        TMainForm again(fake.bundle());
+        QCOMPARE(again.Items->items(),
+                 (QList<LaunchItem>{item(u"a"_qs, u"ay"_qs, u"/x y"_qs, u"p q"_qs),
+                                    item(u"C"_qs, u"sea"_qs, u"/c"_qs, u"\"k\""_qs),
+                                    item(u"d"_qs, u"dee"_qs, u"/d"_qs, QString())}));
+        QFile::remove(GetSettingsFilePath());
     }
 
     // Enter in the editor neither adds nor updates.

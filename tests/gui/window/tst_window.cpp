@@ -1,0 +1,868 @@
+// The window's visibility rules: the close query, the minimize and deactivate
+// rules, the open action, the tray, the explicit exits, the end of the
+// session, the first activation and the hidden start.
+#include "AboutUnit.h"
+#include "Addresses.h"
+#include "Exec.h"
+#include "FakePlatform.h"
+#include "LinkLabel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr ShortCut CtrlT = 0x4000 | 'T';
+
+// What happened to the window, in order: shown, hidden, minimized, and the
+// tray icon switched.
+class Recorder : public QObject
+{
+public:
+    QStringList log;
+    int minimizes = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->spontaneous()) // the window system's echo of what the program did
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            log << QStringLiteral("show");
+            break;
+        case QEvent::Hide:
+            log << QStringLiteral("hide");
+            break;
+        case QEvent::WindowStateChange:
+            if (form && form->isMinimized()) {
+                ++minimizes;
+                log << QStringLiteral("minimize");
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    QWidget *form = nullptr;
+};
+
+struct Fixture
+{
+    // A settings folder of its own, set before the window loads from it.
+    QTemporaryDir home;
+    bool homeSet = (qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit()), true);
+    FakePlatform fake;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TAboutBox> about;
+    Recorder recorder;
+    std::unique_ptr<QSignalSpy> minimizeEvents; // the application's minimize event
+
+    Fixture()
+    {
+        form = std::make_unique<TMainForm>(fake.bundle());
+        about = std::make_unique<TAboutBox>(fake.shell, form.get());
+        form->AboutBox = about.get();
+        minimizeEvents = std::make_unique<QSignalSpy>(form.get(), &TMainForm::applicationMinimized);
+        recorder.form = form.get();
+        form->installEventFilter(&recorder);
+        fake.tray.onSwitch = [this](bool on) {
+            recorder.log << (on ? QStringLiteral("icon on") : QStringLiteral("icon off"));
+        };
+    }
+
+    void options(bool minimizeOnExit, bool showIcon, bool hotkey)
+    {
+        form->MinimizeOnExit->setChecked(minimizeOnExit);
+        form->ShowIconInSysTraySwitch->setChecked(showIcon);
+        form->OpenHotKey = hotkey ? CtrlT : 0;
+    }
+
+    // The window on the screen, as after a start without "Minimize on startup".
+    bool showWindow()
+    {
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return false;
+        clearRecords();
+        return true;
+    }
+
+    // Hidden to the tray by an ordinary close.
+    bool hideWindow()
+    {
+        form->MinimizeOnExit->setChecked(true);
+        form->close();
+        clearRecords();
+        return !form->isVisible() && !form->isEnding();
+    }
+
+    void clearRecords()
+    {
+        recorder.log.clear();
+        recorder.minimizes = 0;
+        minimizeEvents->clear();
+    }
+
+    QString iniPath() const { return home.path() + u"/Tavolin/tavolin.ini"_s; }
+    bool saved() const { return QFileInfo::exists(iniPath()); }
+    // A folder where the file should be: every save fails.
+    bool blockSaves() const { return QDir().mkpath(iniPath()); }
+
+    bool isHidden() const { return !form->isVisible() && form->isApplicationMinimized(); }
+};
+
+// Each case says what the window's end state must be.
+enum class Outcome { Stays, Hides, Ends, StaysMinimized };
+
+QString rowName(const QStringList &parts)
+{
+    return parts.join(QLatin1Char(' '));
+}
+
+QString onOff(const char *name, bool on)
+{
+    return QString::fromLatin1(name) + (on ? u"+"_s : u"-"_s);
+}
+
+void checkOutcome(Fixture &f, Outcome outcome, bool iconExpected)
+{
+    QVERIFY(!f.saved()); // only an explicit exit saves
+    switch (outcome) {
+    case Outcome::Stays:
+        QVERIFY(f.form->isVisible());
+        QVERIFY(!f.form->isMinimized());
+        QVERIFY(!f.form->isEnding());
+        QVERIFY(!f.fake.tray.active);
+        break;
+    case Outcome::Hides:
+        QVERIFY(f.isHidden());
+        QVERIFY(!f.form->isEnding());
+        QCOMPARE(f.fake.tray.active, iconExpected);
+        break;
+    case Outcome::Ends:
+        QVERIFY(f.form->isEnding());
+        QVERIFY(!f.form->isVisible());
+        QVERIFY(!f.fake.tray.active);
+        break;
+    case Outcome::StaysMinimized:
+        // In the taskbar, not in the tray.
+        QVERIFY(f.form->isVisible());
+        QVERIFY(f.form->isMinimized());
+        QVERIFY(!f.form->isEnding());
+        QVERIFY(!f.fake.tray.active);
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void closeQuery_data();
+    void closeQuery();
+    void hidePathReentersOnce_data();
+    void hidePathReentersOnce();
+    void minimizeRule_data();
+    void minimizeRule();
+    void restoreFromTaskbarWhileEditing();
+    void deactivateRule_data();
+    void deactivateRule();
+    void deactivationIsQueuedFromTheApplication();
+    void deactivateWhileHiddenChangesNothingVisible();
+    void openAction_data();
+    void openAction();
+    void trayMenu();
+    void explicitExits_data();
+    void explicitExits();
+    void endOfSession_data();
+    void endOfSession();
+    void failedSaveAtExit_data();
+    void failedSaveAtExit();
+    void firstActivationFocusesCode_data();
+    void firstActivationFocusesCode();
+    void laterActivationsLeaveFocus();
+    void startUp_data();
+    void startUp();
+    void firstShowingIsCentred();
+    void stayOnTop();
+    void aboutBoxHidesAndReturnsWithWindow();
+    void linkOpensProgramPage();
+};
+
+// A close of the window (title bar, Alt+F4, Esc, after a launch) with no
+// exit requested.
+void TestWindow::closeQuery_data()
+{
+    QTest::addColumn<bool>("minimizeOnExit");
+    QTest::addColumn<bool>("showIcon");
+    QTest::addColumn<bool>("hotkey");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("icon");
+    for (bool moe : {true, false})
+        for (bool icon : {true, false})
+            for (bool hotkey : {true, false})
+                for (bool editing : {false, true}) {
+                    // Edit mode changes nothing here: the window hides all the same.
+                    const Outcome outcome = moe ? Outcome::Hides : Outcome::Ends;
+                    const bool iconOn = moe && (icon || !hotkey);
+                    QTest::newRow(
+                        qPrintable(rowName({onOff("minimizeOnExit", moe), onOff("icon", icon),
+                                            onOff("hotkey", hotkey), onOff("editing", editing)})))
+                        << moe << icon << hotkey << editing << outcome << iconOn;
+                }
+}
+
+void TestWindow::closeQuery()
+{
+    QFETCH(bool, minimizeOnExit);
+    QFETCH(bool, showIcon);
+    QFETCH(bool, hotkey);
+    QFETCH(bool, editing);
+    QFETCH(Outcome, outcome);
+    QFETCH(bool, icon);
+
+    Fixture f;
+    f.options(minimizeOnExit, showIcon, hotkey);
+    f.form->IsEditingItem = editing;
+    f.form->FirstDeactivation = true;
+    QVERIFY(f.showWindow());
+
+    f.form->close();
+
+    checkOutcome(f, outcome, icon);
+    QCOMPARE(f.form->IsEditingItem, editing);
+    QCOMPARE(f.form->ExitRequested, false);
+    // Every hide clears the first-deactivation exemption; the end of the program does not touch it.
+    QCOMPARE(f.form->FirstDeactivation, outcome != Outcome::Hides);
+}
+
+// Hiding minimizes first; the minimize rule closes again, and the guard of
+// the minimize ends that: one minimize, one hide, one switch of the icon.
+void TestWindow::hidePathReentersOnce_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("not editing") << false;
+    QTest::newRow("editing") << true;
+}
+
+void TestWindow::hidePathReentersOnce()
+{
+    QFETCH(bool, editing);
+    Fixture f;
+    f.options(true, true, false);
+    f.form->IsEditingItem = editing;
+    f.form->FirstDeactivation = true;
+    QVERIFY(f.showWindow());
+
+    bool canClose = true;
+    f.form->FormCloseQuery(canClose);
+
+    QVERIFY(!canClose);
+    QCOMPARE(f.minimizeEvents->count(), 1);
+    QCOMPARE(f.recorder.log, QStringList({u"hide"_s, u"icon on"_s}));
+    QCOMPARE(f.fake.tray.switches, 1);
+    QVERIFY(!f.form->FirstDeactivation);
+    QVERIFY(f.isHidden());
+
+    // Hidden already: another close changes nothing and fires no minimize.
+    f.form->FormCloseQuery(canClose);
+    QCOMPARE(f.minimizeEvents->count(), 1);
+    QCOMPARE(f.recorder.log.size(), 2);
+}
+
+// The user's minimize (the window system's state change) is the minimize
+// event.
+void TestWindow::minimizeRule_data()
+{
+    QTest::addColumn<bool>("minimizeOnExit");
+    QTest::addColumn<bool>("showIcon");
+    QTest::addColumn<bool>("hotkey");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("icon");
+    for (bool moe : {true, false})
+        for (bool icon : {true, false})
+            for (bool hotkey : {true, false})
+                for (bool editing : {false, true}) {
+                    const Outcome outcome =
+                        editing ? Outcome::StaysMinimized : (moe ? Outcome::Hides : Outcome::Ends);
+                    const bool iconOn = outcome == Outcome::Hides && (icon || !hotkey);
+                    QTest::newRow(
+                        qPrintable(rowName({onOff("minimizeOnExit", moe), onOff("icon", icon),
+                                            onOff("hotkey", hotkey), onOff("editing", editing)})))
+                        << moe << icon << hotkey << editing << outcome << iconOn;
+                }
+}
+
+void TestWindow::minimizeRule()
+{
+    QFETCH(bool, minimizeOnExit);
+    QFETCH(bool, showIcon);
+    QFETCH(bool, hotkey);
+    QFETCH(bool, editing);
+    QFETCH(Outcome, outcome);
+    QFETCH(bool, icon);
+
+    Fixture f;
+    f.options(minimizeOnExit, showIcon, hotkey);
+    f.form->IsEditingItem = editing;
+    QVERIFY(f.showWindow());
+
+    f.form->setWindowState(Qt::WindowMinimized); // as the window manager reports it
+
+    checkOutcome(f, outcome, icon);
+    QCOMPARE(f.recorder.minimizes, 1);
+    QCOMPARE(f.minimizeEvents->count(), 1); // the hide path's own minimize fires nothing more
+    QCOMPARE(f.form->IsEditingItem, editing);
+}
+
+// Minimized while editing, restored by the user: shown again, and the next
+// minimize is a minimize again.
+void TestWindow::restoreFromTaskbarWhileEditing()
+{
+    Fixture f;
+    f.options(true, true, false);
+    f.form->IsEditingItem = true;
+    QVERIFY(f.showWindow());
+    f.form->setWindowState(Qt::WindowMinimized);
+    QVERIFY(f.form->isApplicationMinimized());
+
+    f.form->setWindowState(Qt::WindowNoState);
+    QVERIFY(!f.form->isApplicationMinimized());
+    QVERIFY(f.form->isVisible());
+
+    f.form->IsEditingItem = false;
+    f.form->setWindowState(Qt::WindowMinimized);
+    QVERIFY(f.isHidden());
+    QVERIFY(f.fake.tray.active);
+}
+
+void TestWindow::deactivateRule_data()
+{
+    QTest::addColumn<bool>("minimizeOnExit");
+    QTest::addColumn<bool>("deactivate");
+    QTest::addColumn<bool>("showIcon");
+    QTest::addColumn<bool>("hotkey");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<bool>("clearFields");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<bool>("firstAfter");
+    for (bool moe : {true, false})
+        for (bool deactivate : {false, true})
+            for (bool icon : {true, false})
+                for (bool hotkey : {true, false})
+                    for (bool editing : {false, true})
+                        for (bool first : {true, false}) {
+                            // The clearing of the code field is the same whatever the rest;
+                            // it alternates over the rows.
+                            const bool clear =
+                                (moe + deactivate + icon + hotkey + editing + first) % 2 == 0;
+                            Outcome outcome = Outcome::Stays;
+                            if (!editing && !(deactivate && first))
+                                outcome = moe ? Outcome::Hides : Outcome::Ends;
+                            const bool iconOn = outcome == Outcome::Hides && (icon || !hotkey);
+                            const bool firstAfter = editing ? first : false;
+                            QTest::newRow(qPrintable(
+                                rowName({onOff("minimizeOnExit", moe),
+                                         onOff("deactivate", deactivate), onOff("icon", icon),
+                                         onOff("hotkey", hotkey), onOff("editing", editing),
+                                         onOff("first", first), onOff("clear", clear)})))
+                                << moe << deactivate << icon << hotkey << editing << first << clear
+                                << outcome << iconOn << firstAfter;
+                        }
+}
+
+void TestWindow::deactivateRule()
+{
+    QFETCH(bool, minimizeOnExit);
+    QFETCH(bool, deactivate);
+    QFETCH(bool, showIcon);
+    QFETCH(bool, hotkey);
+    QFETCH(bool, editing);
+    QFETCH(bool, first);
+    QFETCH(bool, clearFields);
+    QFETCH(Outcome, outcome);
+    QFETCH(bool, icon);
+    QFETCH(bool, firstAfter);
+
+    Fixture f;
+    f.options(minimizeOnExit, showIcon, hotkey);
+    f.form->CloseOnDeactiveSwitch->setChecked(deactivate);
+    f.form->ClrCombntnFildOnMinSwtch->setChecked(clearFields);
+    f.form->IsEditingItem = editing;
+    f.form->FirstDeactivation = first;
+    f.form->Combination->setText(u"nc"_s);
+    f.form->AdditParamsEdit->setText(u"-v"_s);
+    QVERIFY(f.showWindow());
+
+    f.form->FormDeactivate();
+
+    checkOutcome(f, outcome, icon);
+    QCOMPARE(f.form->FirstDeactivation, firstAfter);
+    QCOMPARE(f.form->Combination->text(), clearFields ? QString() : u"nc"_s);
+    QCOMPARE(f.form->AdditParamsEdit->text(), u"-v"_s);
+    QCOMPARE(f.form->IsEditingItem, editing);
+}
+
+// The application's deactivation reaches the rule through the queue.
+void TestWindow::deactivationIsQueuedFromTheApplication()
+{
+    Fixture f;
+    f.options(true, true, false);
+    f.form->FirstDeactivation = false;
+    f.form->Combination->setText(u"nc"_s);
+    QVERIFY(f.showWindow());
+
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    QCoreApplication::processEvents();
+    QVERIFY(f.form->isVisible());
+
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    QVERIFY(f.form->isVisible()); // not before the queue runs
+    QCoreApplication::processEvents();
+    QVERIFY(f.isHidden());
+    QVERIFY(f.form->Combination->text().isEmpty());
+}
+
+void TestWindow::deactivateWhileHiddenChangesNothingVisible()
+{
+    Fixture f;
+    f.options(true, false, true); // no icon: a configured hotkey opens it
+    QVERIFY(f.showWindow());
+    QVERIFY(f.hideWindow());
+    f.form->Combination->setText(u"nc"_s);
+
+    f.form->FormDeactivate();
+
+    QVERIFY(f.isHidden());
+    QVERIFY(f.recorder.log.isEmpty());
+    QVERIFY(!f.fake.tray.active);
+    QVERIFY(f.form->Combination->text().isEmpty()); // the clearing runs all the same
+}
+
+void TestWindow::openAction_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("fromHidden");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("first");
+    QTest::newRow("tray click, hidden") << u"click"_s << true << false << false;
+    QTest::newRow("tray click, hidden, editing") << u"click"_s << true << true << false;
+    QTest::newRow("menu, hidden, editing") << u"menu"_s << true << true << true;
+    QTest::newRow("tray click, already shown") << u"click"_s << false << false << true;
+    QTest::newRow("menu, already shown, editing") << u"menu"_s << false << true << false;
+}
+
+void TestWindow::openAction()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, fromHidden);
+    QFETCH(bool, editing);
+    QFETCH(bool, first);
+
+    Fixture f;
+    f.options(true, true, false);
+    QVERIFY(f.showWindow());
+    f.form->PageControl1->setCurrentWidget(f.form->TabSheet2);
+    if (fromHidden)
+        QVERIFY(f.hideWindow());
+    f.form->IsEditingItem = editing;
+    f.form->FirstDeactivation = first;
+    f.form->Combination->setText(u"nc"_s);
+    f.form->AdditParamsEdit->setText(u"-v"_s);
+    // The user is in another program.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    if (how == u"click") {
+        f.fake.tray.click();
+        QVERIFY(!f.form->isVisible() || !fromHidden); // the click comes through the queue
+        QCoreApplication::processEvents();
+    } else
+        f.form->Open1->trigger();
+
+    QVERIFY(f.form->isVisible());
+    QVERIFY(!f.form->isMinimized());
+    QVERIFY(!f.form->isApplicationMinimized());
+    QVERIFY(!f.fake.tray.active);
+    QCOMPARE(f.fake.hotkeys.activations, 1);
+    QCOMPARE(f.form->PageControl1->currentWidget(), f.form->TabSheet1);
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    QCOMPARE(QApplication::focusWidget(), f.form->Combination);
+    // Nothing emptied, edit mode and the exemption as they were.
+    QCOMPARE(f.form->Combination->text(), u"nc"_s);
+    QCOMPARE(f.form->AdditParamsEdit->text(), u"-v"_s);
+    QCOMPARE(f.form->IsEditingItem, editing);
+    QCOMPARE(f.form->FirstDeactivation, first);
+}
+
+void TestWindow::trayMenu()
+{
+    Fixture f;
+    QCOMPARE(f.fake.tray.menu, f.form->PopUpFromTray);
+    QCOMPARE(f.fake.tray.toolTip, u"Click for open Tavolin"_s);
+    const QList<QAction *> actions = f.form->PopUpFromTray->actions();
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.at(0)->text(), u"Open Tavolin"_s);
+    QVERIFY(actions.at(1)->isSeparator());
+    QCOMPARE(actions.at(2)->text(), u"Terminate"_s);
+    QVERIFY(!f.fake.tray.active); // no icon until the first hide
+}
+
+// Exit and Terminate end the program through the save, whatever "Minimize on
+// exit" says; Terminate brings the window back first.
+void TestWindow::explicitExits_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("fromHidden");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("Exit button") << u"exit"_s << false << QStringList{u"hide"_s};
+    QTest::newRow("Terminate, shown") << u"terminate"_s << false << QStringList{u"hide"_s};
+    QTest::newRow("Terminate, hidden")
+        << u"terminate"_s << true << QStringList{u"show"_s, u"hide"_s};
+}
+
+void TestWindow::explicitExits()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, fromHidden);
+    QFETCH(QStringList, log);
+
+    Fixture f;
+    f.options(true, true, false);
+    QVERIFY(f.showWindow());
+    if (fromHidden)
+        QVERIFY(f.hideWindow());
+
+    f.form->SetSettingsModified(true);
+    QVERIFY(!f.saved());
+
+    if (how == u"exit")
+        QTest::mouseClick(f.form->btnExit, Qt::LeftButton);
+    else
+        f.form->TerminateTavolin1->trigger();
+
+    QVERIFY(f.form->ExitRequested);
+    QVERIFY(f.form->isEnding());
+    QVERIFY(f.saved());
+    QVERIFY(!f.form->isVisible());
+    QCOMPARE(f.recorder.log, log);
+    QCOMPARE(f.minimizeEvents->count(), 0);
+}
+
+// The end of the session: the close query once as an ordinary close, the
+// window back, the icon off, then the exit.
+void TestWindow::endOfSession_data()
+{
+    QTest::addColumn<bool>("minimizeOnExit");
+    QTest::addColumn<bool>("fromHidden");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("shown, minimize on exit")
+        << true << false
+        << QStringList{u"hide"_s, u"icon on"_s, u"show"_s, u"icon off"_s, u"hide"_s};
+    QTest::newRow("hidden, minimize on exit")
+        << true << true << QStringList{u"show"_s, u"icon off"_s, u"hide"_s};
+    QTest::newRow("shown, no minimize on exit") << false << false << QStringList{u"hide"_s};
+}
+
+void TestWindow::endOfSession()
+{
+    QFETCH(bool, minimizeOnExit);
+    QFETCH(bool, fromHidden);
+    QFETCH(QStringList, log);
+
+    Fixture f;
+    f.options(minimizeOnExit, true, false);
+    QVERIFY(f.showWindow());
+    if (fromHidden)
+        QVERIFY(f.hideWindow());
+
+    f.form->SetSettingsModified(true);
+    QVERIFY(!f.saved());
+
+    f.form->QueryEndSessionMessage();
+
+    QVERIFY(f.saved());
+    QCOMPARE(f.recorder.log, log);
+    QVERIFY(f.form->ExitRequested);
+    QVERIFY(f.form->isEnding());
+    QVERIFY(!f.fake.tray.active);
+}
+
+// A save that fails: the user is told and decides; at the end of the session
+// the program ends all the same, without asking.
+void TestWindow::failedSaveAtExit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("quitAnyway");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("Exit, quit without saving") << u"exit"_s << true << true << 2;
+    QTest::newRow("Exit, stay") << u"exit"_s << false << false << 2;
+    QTest::newRow("Terminate, quit without saving") << u"terminate"_s << true << true << 2;
+    QTest::newRow("Terminate, stay") << u"terminate"_s << false << false << 2;
+    QTest::newRow("end of session") << u"session"_s << false << true << 0;
+}
+
+void TestWindow::failedSaveAtExit()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, quitAnyway);
+    QFETCH(bool, ends);
+    QFETCH(int, boxes);
+
+    Fixture f;
+    f.options(true, true, false);
+    QVERIFY(f.showWindow());
+    QVERIFY(f.hideWindow());
+    QVERIFY(f.blockSaves());
+    f.form->SetSettingsModified(true);
+    f.fake.dialogs.answers << Dialogs::Button::Ok
+                           << (quitAnyway ? Dialogs::Button::Yes : Dialogs::Button::No);
+
+    if (how == u"exit")
+        f.form->btnExitClick();
+    else if (how == u"terminate")
+        f.form->TerminateTavolin1->trigger();
+    else
+        f.form->QueryEndSessionMessage();
+
+    QCOMPARE(f.form->isEnding(), ends);
+    QCOMPARE(f.fake.dialogs.messages.size(), boxes);
+    if (boxes) {
+        QVERIFY(f.fake.dialogs.messages.at(0).text.startsWith(u"Unable to write to "_s));
+        QCOMPARE(f.fake.dialogs.messages.at(1).icon, Dialogs::Icon::Warning);
+    }
+    if (!ends) {
+        // Still running and still possible to end: Terminate brought the window back.
+        QCOMPARE(f.form->isVisible(), how == u"terminate");
+        f.fake.dialogs.answers << Dialogs::Button::Ok << Dialogs::Button::Yes;
+        f.form->btnExitClick();
+        QVERIFY(f.form->isEnding());
+    }
+}
+
+void TestWindow::firstActivationFocusesCode_data()
+{
+    QTest::addColumn<bool>("optionsPage");
+    QTest::addColumn<bool>("codeEnabled");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("run page") << false << true << true;
+    QTest::newRow("options page") << true << true << false;
+    QTest::newRow("code field disabled") << false << false << false;
+}
+
+void TestWindow::firstActivationFocusesCode()
+{
+    QFETCH(bool, optionsPage);
+    QFETCH(bool, codeEnabled);
+    QFETCH(bool, focused);
+
+    Fixture f;
+    if (optionsPage)
+        f.form->PageControl1->setCurrentWidget(f.form->TabSheet2);
+    f.form->Combination->setEnabled(codeEnabled);
+    f.form->btnRun->setFocus(); // where the focus would go without the rule
+    f.form->show();
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+
+    QCOMPARE(QApplication::focusWidget() == f.form->Combination, focused);
+}
+
+// Switching away and back keeps the field the user was in.
+void TestWindow::laterActivationsLeaveFocus()
+{
+    Fixture f;
+    f.form->show();
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    QCOMPARE(QApplication::focusWidget(), f.form->Combination);
+    f.form->AdditParamsEdit->setFocus();
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+
+    QCOMPARE(QApplication::focusWidget(), f.form->AdditParamsEdit);
+}
+
+// The end of start-up, with the options as the settings file left them.
+void TestWindow::startUp_data()
+{
+    QTest::addColumn<bool>("loadMinimized");
+    QTest::addColumn<bool>("minimizeOnExit");
+    QTest::addColumn<bool>("showIcon");
+    QTest::addColumn<bool>("hotkey");
+    QTest::addColumn<bool>("shownBefore");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("icon");
+    QTest::newRow("defaults") << true << true << true << false << false << true << true;
+    QTest::newRow("defaults, window shown first")
+        << true << true << true << false << true << true << true;
+    QTest::newRow("no icon option, no hotkey")
+        << true << true << false << false << false << true << true;
+    QTest::newRow("no icon option, hotkey")
+        << true << true << false << true << false << true << false;
+    QTest::newRow("icon option, hotkey") << true << true << true << true << false << true << true;
+    // A hidden start with "Minimize on exit" off runs on, hidden, as reachable as any hide.
+    QTest::newRow("no minimize on exit") << true << false << true << false << false << true << true;
+    QTest::newRow("no minimize on exit, shown first")
+        << true << false << true << true << true << true << true;
+    QTest::newRow("no minimize on exit, no icon option")
+        << true << false << false << false << false << true << true;
+    QTest::newRow("no minimize on exit, hotkey")
+        << true << false << false << true << false << true << false;
+    QTest::newRow("shown start") << false << true << true << false << true << false << false;
+    QTest::newRow("shown start, no minimize on exit")
+        << false << false << true << false << true << false << false;
+}
+
+void TestWindow::startUp()
+{
+    QFETCH(bool, loadMinimized);
+    QFETCH(bool, minimizeOnExit);
+    QFETCH(bool, showIcon);
+    QFETCH(bool, hotkey);
+    QFETCH(bool, shownBefore);
+    QFETCH(bool, hidden);
+    QFETCH(bool, icon);
+
+    Fixture f;
+    f.form->LoadMinimizedSwitch->setChecked(loadMinimized);
+    f.options(minimizeOnExit, showIcon, hotkey);
+    f.form->FirstDeactivation = true;
+    if (shownBefore)
+        QVERIFY(f.showWindow());
+
+    f.form->startUpHidden();
+
+    QVERIFY(!f.form->isEnding());
+    QCOMPARE(f.isHidden(), hidden);
+    QCOMPARE(f.form->isVisible(), !hidden);
+    QCOMPARE(f.fake.tray.active, icon);
+    // A hidden start never enjoys the first-deactivation exemption.
+    QCOMPARE(f.form->FirstDeactivation, !hidden);
+
+    if (hidden) {
+        // The program runs on: the open action brings the window.
+        f.form->Open1Click();
+        QVERIFY(f.form->isVisible());
+        QVERIFY(!f.form->isEnding());
+        QVERIFY(!f.fake.tray.active);
+    }
+}
+
+// The loaded position is replaced by the centre at the first showing; later
+// showings keep where the window was.
+void TestWindow::firstShowingIsCentred()
+{
+    Fixture f;
+    f.form->move(3, 4);
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = f.form->frameGeometry();
+    QCOMPARE(frame.left(), (screen.width() - frame.width()) / 2);
+    QCOMPARE(frame.top(), (screen.height() - frame.height()) / 2);
+
+    f.form->move(40, 50);
+    QVERIFY(f.hideWindow());
+    f.form->Open1Click();
+    QCOMPARE(f.form->pos(), QPoint(40, 50));
+}
+
+void TestWindow::stayOnTop()
+{
+    Fixture f;
+    f.form->AlwaysOnTopSwitch->setChecked(true);
+    f.form->applyStayOnTop();
+    QVERIFY(f.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(f.form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!f.form->isVisible()); // applying the style does not show the window
+
+    f.form->AlwaysOnTopSwitch->setChecked(false);
+    f.form->applyStayOnTop();
+    QVERIFY(!f.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The About box open while the window hides: it hides too, stays open, and
+// comes back with the window.
+void TestWindow::aboutBoxHidesAndReturnsWithWindow()
+{
+    Fixture f;
+    f.options(true, true, false);
+    f.form->FirstDeactivation = false;
+    QVERIFY(f.showWindow());
+
+    QList<bool> aboutVisibleAtExec;
+    bool mainVisibleAtSecondExec = false;
+    f.fake.dialogs.onExec = [&](QDialog &d) {
+        d.show();
+        aboutVisibleAtExec << d.isVisible();
+        if (aboutVisibleAtExec.size() == 1) {
+            // The user switches to another program, then clicks the icon.
+            f.form->FormDeactivate();
+            aboutVisibleAtExec << d.isVisible();
+            QTimer::singleShot(0, &f.fake.tray, &FakeTrayIcon::click);
+        } else {
+            mainVisibleAtSecondExec = f.form->isVisible();
+            d.hide(); // the user closes it
+        }
+        return 0;
+    };
+
+    QTest::mouseClick(f.form->btnAbout, Qt::LeftButton);
+
+    QCOMPARE(f.fake.dialogs.execs, QStringList({u"AboutBox"_s, u"AboutBox"_s}));
+    QCOMPARE(aboutVisibleAtExec, QList<bool>({true, false, true}));
+    QVERIFY(mainVisibleAtSecondExec);
+    QVERIFY(f.form->isVisible());
+    QVERIFY(!f.about->isVisible());
+
+    // Closed by the user: the next hide and open leave it closed.
+    f.form->FormDeactivate();
+    f.form->Open1Click();
+    QVERIFY(!f.about->isVisible());
+    QCOMPARE(f.fake.dialogs.execs.size(), 2);
+}
+
+void TestWindow::linkOpensProgramPage()
+{
+    Fixture f;
+    QVERIFY(f.showWindow());
+    QTest::mouseClick(f.form->Label9, Qt::LeftButton);
+    QCOMPARE(f.fake.shell.launches.size(), 1);
+    QCOMPARE(f.fake.shell.launches.at(0).file, QString::fromLatin1(ProgramPageUrl));
+    QVERIFY(f.fake.shell.launches.at(0).params.isEmpty());
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
