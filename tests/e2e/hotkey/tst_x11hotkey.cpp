@@ -1,6 +1,9 @@
 // The X11 hotkey backend against a private X server: real grabs, real key
 // presses sent with XTest, another client holding a combination.
+#include "KeyNames.h"
+#include "KeyboardLayouts.h"
 #include "PrivateX.h"
+#include "RealPlatform.h"
 #include "VirtualKeys.h"
 #include "x11/X11HotkeyService.h"
 #include "x11/X11Keyboard.h"
@@ -141,6 +144,17 @@ private Q_SLOTS:
     {
         delete other;
         qApp->removeNativeEventFilter(keyboard);
+    }
+
+    // With an X server the real bundle has the X11 services, and says nothing.
+    void realPlatformChoosesTheX11Services()
+    {
+        RealPlatform platform;
+        Platform p = platform.bundle();
+        QVERIFY(p.hotkeys.isAvailable());
+        QVERIFY(p.layouts.isAvailable());
+        QVERIFY(!p.layouts.installedLayouts().isEmpty());
+        QCOMPARE(p.keyNames.keyName(VirtualKey::Oem1), QStringLiteral(";"));
     }
 
     void atomIsTheSameForTheSameName()
