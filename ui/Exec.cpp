@@ -186,9 +186,13 @@ void TMainForm::createRunPage()
     SecondsCounter = place(new FloatSpinEdit(GroupBox2), 314, 30, 44, 21);
     SecondsCounter->setObjectName(QStringLiteral("SecondsCounter"));
     SecondsCounter->setReadOnly(true);
-    // Not a tab stop; its buttons are there but only beep.
+    // Not a tab stop. It shows no up/down buttons: in a field 44 wide they
+    // would hide the seconds, and they could do nothing but beep.
     SecondsCounter->setFocusPolicy(Qt::ClickFocus);
+    SecondsCounter->setButtonSymbols(QAbstractSpinBox::NoButtons);
     SecondsCounter->setFixedTwoDecimals(true);
+    // Refreshed some 60 times a second: it repaints itself alone, not the band.
+    SecondsCounter->setPaintsOwnBackground(true);
     SecondsCounter->setValue(0);
     SecondsCounter->setToolTip(
         QStringLiteral("This counter show how much time left to application launching"));

@@ -314,8 +314,8 @@ private:
     QPointer<QWidget> m_previewedReceiver;
 
     // ---- settings-area private state ----
-    void fitAutomaticColumns();
-    int fittedColumnWidth(int column) const;
+    void fitAutomaticColumns(int onlyColumn = -1);
+    void fitAutomaticColumnRows(int first, int last, bool growOnly, int onlyColumn = -1);
     void showSettingsError(const QString &text);
     std::array<int, 8> m_columnWidthValues{-1, -1, -1, -1, 50, 50, 50, 50};
     bool m_settingColumnWidth = false;  // our own resizes are not the user's

@@ -32,7 +32,10 @@ void TMainForm::wireWindow()
     connect(Label9, &LinkLabel::clicked, this, &TMainForm::Label9Click);
     connect(Open1, &QAction::triggered, this, &TMainForm::Open1Click);
     connect(TerminateTavolin1, &QAction::triggered, this, &TMainForm::TerminateTavolin1Click);
-    connect(&m_platform.tray, &TrayIcon::clicked, this, &TMainForm::RxTrayIcon1Click);
+    // Queued: the open action takes the icon away, which must not happen
+    // inside the icon's own mouse handling.
+    connect(&m_platform.tray, &TrayIcon::clicked, this, &TMainForm::RxTrayIcon1Click,
+            Qt::QueuedConnection);
     connect(this, &TMainForm::applicationMinimized, this, &TMainForm::AppDeactivate);
     // The application's deactivation arrives through the queue, after the
     // switch to the other program has happened.

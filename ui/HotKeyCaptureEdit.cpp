@@ -42,6 +42,11 @@ void HotKeyCaptureEdit::setKeyNameFunction(KeyNameFn keyName)
     showValue();
 }
 
+void HotKeyCaptureEdit::setNativeKeyFunction(std::function<int(quint32)> nativeKey)
+{
+    m_nativeKey = std::move(nativeKey);
+}
+
 void HotKeyCaptureEdit::showValue()
 {
     setText(FormatShortCutText(m_value, m_keyName));
@@ -110,7 +115,9 @@ void HotKeyCaptureEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const int vk = QtKeyToVirtualKey(key, modifiers.testFlag(Qt::KeypadModifier));
+    int vk = QtKeyToVirtualKey(key, modifiers.testFlag(Qt::KeypadModifier));
+    if (vk == 0 && m_nativeKey)
+        vk = m_nativeKey(event->nativeScanCode());
     if (vk == 0) {
         event->ignore();
         return;

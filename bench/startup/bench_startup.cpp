@@ -73,6 +73,7 @@ std::optional<Sample> measure(XSession &session, const Subject &subject, const Q
         ~Stopper() { XSession::stop(p); }
     } stopper{process};
     process.setProcessEnvironment(env);
+    XSession::tieToTest(process);
     process.setWorkingDirectory(session.home());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());

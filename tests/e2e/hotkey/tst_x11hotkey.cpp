@@ -258,6 +258,24 @@ private Q_SLOTS:
         }
         hotkeys->unregisterHotKey(atom);
     }
+
+    // Run last: it changes the keyboard for good. In the French layout the Q
+    // is where the A was; the grab follows the key.
+    void aNewKeymapMovesTheGrab()
+    {
+        QCOMPARE(hotkeys->registerHotKey(atom, HotKeyModifier::Control | HotKeyModifier::Alt, 'Q'),
+                 HotkeyService::Result::Registered);
+        const quint8 before = key(XKB_KEY_q);
+        QSignalSpy reread(keyboard, &X11Keyboard::keymapChanged);
+        QVERIFY(PrivateX::run(
+            {QStringLiteral("setxkbmap"), QStringLiteral("-layout"), QStringLiteral("fr")}));
+        QTRY_VERIFY(!reread.isEmpty());
+        const quint8 after = key(XKB_KEY_q);
+        QVERIFY(after != 0 && after != before);
+        QCOMPARE(activationsFor({control, alt, after}), QList<int>{atom});
+        QCOMPARE(activationsFor({control, alt, before}), QList<int>{});
+        hotkeys->unregisterHotKey(atom);
+    }
 };
 
 int main(int argc, char **argv)

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
@@ -168,6 +169,27 @@ private Q_SLOTS:
         QTRY_COMPARE(keyboard->lockedGroup(), quint32(group));
         XkbKeyNames names(*keyboard);
         QCOMPARE(names.keyName(vk), name);
+    }
+
+    // Whatever group is in force, a key is known by the first group that gives
+    // it a virtual key: the Q key stays Q under the Russian group.
+    void nativeKeysGiveTheirVirtualKey_data()
+    {
+        QTest::addColumn<quint32>("keysym");
+        QTest::addColumn<int>("vk");
+        QTest::newRow("q") << quint32(XKB_KEY_q) << int('Q');
+        QTest::newRow(";") << quint32(XKB_KEY_semicolon) << VirtualKey::Oem1;
+        QTest::newRow("F7") << quint32(XKB_KEY_F7) << VirtualKey::F1 + 6;
+    }
+    void nativeKeysGiveTheirVirtualKey()
+    {
+        QFETCH(quint32, keysym);
+        QFETCH(int, vk);
+        other->lockGroup(1);
+        QTRY_COMPARE(keyboard->lockedGroup(), 1u);
+        XkbKeyNames names(*keyboard);
+        QCOMPARE(names.virtualKeyOfNativeKey(keyboard->keycodeForKeysym(keysym)), vk);
+        QCOMPARE(names.virtualKeyOfNativeKey(0), 0);
     }
 
     // Run last: it changes the keyboard for good.

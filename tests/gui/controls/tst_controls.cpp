@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -577,7 +578,7 @@ void TestControls::counterIsADisplay()
     QCOMPARE(spin->value(), 0.51);
     w.PageControl1->setCurrentWidget(w.TabSheet1);
 
-    // The counter does not step; its buttons only beep.
+    // The counter does not step: no keys, no wheel, no buttons.
     FloatSpinEdit *counter = w.SecondsCounter;
     counter->setValue(1.5);
     counter->setFocus();
@@ -585,14 +586,13 @@ void TestControls::counterIsADisplay()
     QTest::keyClick(counter, Qt::Key_Up);
     QTest::keyClick(counter, Qt::Key_Down);
     QTest::keyClick(counter, Qt::Key_PageUp);
-    QCOMPARE(counter->value(), 1.5);
-    QCOMPARE(m_fake.shell.beeps, before);
-    QTest::mouseClick(counter, Qt::LeftButton, {}, QPoint(counter->width() - 4, 4));
-    QTest::mouseClick(counter, Qt::LeftButton, {},
-                      QPoint(counter->width() - 4, counter->height() - 4));
+    QWheelEvent wheel(QPointF(5, 5), counter->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(counter, &wheel);
     QCOMPARE(counter->value(), 1.5);
     QCOMPARE(counter->text(), QStringLiteral("1.50"));
-    QCOMPARE(m_fake.shell.beeps, before + 2);
+    QCOMPARE(m_fake.shell.beeps, before);
+    QCOMPARE(counter->buttonSymbols(), QAbstractSpinBox::NoButtons);
     // Typing changes nothing either.
     QTest::keyClicks(counter, QStringLiteral("7"));
     QCOMPARE(counter->text(), QStringLiteral("1.50"));

@@ -319,6 +319,23 @@ private Q_SLOTS:
         QCOMPARE(changed.first().first().value<ShortCut>(), ShortCut(value));
     }
 
+    // With a Cyrillic layout in force Qt reports the Cyrillic letter; the key is
+    // found by the window system's own code for it.
+    void captureFieldFindsKeysOfOtherLayouts()
+    {
+        Form f;
+        f.fake.keyNames.nativeKeys.insert(24, 0x51);
+        QKeyEvent press(QEvent::KeyPress, 0x0419, Qt::AltModifier, 24, 0, 0,
+                        QStringLiteral("\u0439"));
+        QApplication::sendEvent(f->HotKeyEdit, &press);
+        QCOMPARE(int(f->HotKeyEdit->value()), 0x8051);
+        QCOMPARE(f->HotKeyEdit->text(), QStringLiteral("Alt+Q"));
+        // A key neither knows leaves the value alone.
+        QKeyEvent unknown(QEvent::KeyPress, 0x0416, Qt::AltModifier, 99, 0, 0);
+        QApplication::sendEvent(f->HotKeyEdit, &unknown);
+        QCOMPARE(int(f->HotKeyEdit->value()), 0x8051);
+    }
+
     void captureFieldShowsHeldModifiersOnly()
     {
         Form f;

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void enterOnRunButtonRunsOnce();
     void escape_data();
     void escape();
+    void layoutOptionKeepsTheEditingKeys();
 };
 
 void TestRunKeys::enterRunsFromAnyControl_data()
@@ -177,6 +178,35 @@ void TestRunKeys::escape()
     QCOMPARE(w.isVisible(), !escOn);
     QVERIFY(f.launches().isEmpty());
     QCOMPARE(w.Combination->text(), QStringLiteral("ca"));
+}
+
+void TestRunKeys::layoutOptionKeepsTheEditingKeys()
+{
+    // With "Type on selected language" on, the code field still gets the
+    // keys that act without a character, and they still restart the countdown.
+    RunFixture f;
+    TMainForm &w = *f.form;
+    w.SwitchKeybLayout->setChecked(true);
+    w.TimeCheckBox->setChecked(true);
+    w.SecondToWaitSpin->setValue(3);
+    QVERIFY(f.activate());
+    QWidget *code = focusControl(w, w.Combination);
+    QCOMPARE(code, w.Combination);
+    QTest::keyClicks(code, QStringLiteral("abc"));
+    QCOMPARE(w.Combination->text(), QStringLiteral("abc"));
+    QTest::keyClick(code, Qt::Key_Left);
+    QCOMPARE(w.Combination->cursorPosition(), 2);
+    QTest::keyClick(code, Qt::Key_Home);
+    QCOMPARE(w.Combination->cursorPosition(), 0);
+    QTest::keyClick(code, Qt::Key_Delete);
+    QCOMPARE(w.Combination->text(), QStringLiteral("bc"));
+    f.fake.clock.now += 1000;
+    QTest::keyClick(code, Qt::Key_End);
+    QCOMPARE(w.Combination->cursorPosition(), 2);
+    QCOMPARE(w.CountdownDeadlineMs, f.fake.clock.now + 3000);
+    QTest::keyClick(code, Qt::Key_Backspace);
+    QCOMPARE(w.Combination->text(), QStringLiteral("b"));
+    w.btnRunClick();
 }
 
 QTEST_MAIN(TestRunKeys)

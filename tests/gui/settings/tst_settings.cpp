@@ -49,6 +49,7 @@ struct Home
 {
     QTemporaryDir dir;
     QStringList mounts;
+    QStringList readOnly;
 
     Home()
     {
@@ -57,7 +58,8 @@ struct Home
     }
     ~Home()
     {
-        chmod(QFile::encodeName(settingsDir()).constData(), 0700);
+        for (const QString &folder : std::as_const(readOnly))
+            chmod(QFile::encodeName(folder).constData(), 0700);
         for (auto it = mounts.crbegin(); it != mounts.crend(); ++it)
             umount2(QFile::encodeName(*it).constData(), MNT_DETACH);
     }
@@ -84,21 +86,24 @@ struct Home
     IniFile ini() const { return IniFile::fromBytes(readIni()); }
     QString common(const QString &key) const { return ini().readString(Common, key); }
 
-    // The settings folder becomes read-only (a read-only mount for root,
-    // whom permissions do not stop). False when that cannot be staged here.
-    bool makeSettingsDirReadOnly()
+    // A folder becomes read-only (a read-only mount for root, whom
+    // permissions do not stop). False when that cannot be staged here.
+    bool makeReadOnly(const QString &folder)
     {
-        if (geteuid() != 0)
-            return chmod(QFile::encodeName(settingsDir()).constData(), 0500) == 0;
+        const QByteArray dirName = QFile::encodeName(folder);
+        if (geteuid() != 0) {
+            readOnly.append(folder);
+            return chmod(dirName.constData(), 0500) == 0;
+        }
         if (!g_privateMounts)
             return false;
-        const QByteArray dirName = QFile::encodeName(settingsDir());
         if (mount(dirName.constData(), dirName.constData(), nullptr, MS_BIND, nullptr) != 0)
             return false;
-        mounts.append(settingsDir());
+        mounts.append(folder);
         return mount(nullptr, dirName.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
                      nullptr) == 0;
     }
+    bool makeSettingsDirReadOnly() { return makeReadOnly(settingsDir()); }
     // The settings folder on a file system of `bytes` bytes.
     bool makeSettingsDirSmall(int bytes)
     {
@@ -260,6 +265,8 @@ private Q_SLOTS:
     void storedValues_data();
     void storedValues();
     void loadMarksNothing();
+    void loadSurvivesBadFiles_data();
+    void loadSurvivesBadFiles();
     void loadReadsItemSections();
 
     void positionRule_data();
@@ -280,6 +287,8 @@ private Q_SLOTS:
     void codesDifferingInCaseInAHandEditedFile();
 
     void columnWidthValues();
+    void automaticColumnFitsItsWidestText_data();
+    void automaticColumnFitsItsWidestText();
 
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
@@ -469,6 +478,64 @@ void TestSettings::loadMarksNothing()
     const QByteArray before = home.readIni();
     QVERIFY(w.save());
     QCOMPARE(home.readIni(), before);
+}
+
+// Whatever the file holds, the load ends: values without their form take
+// the defaults, and every item section it can read becomes a row.
+void TestSettings::loadSurvivesBadFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("items"); // -1: not predictable
+    QTest::addColumn<bool>("exitOnEsc");
+
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 37 + 11) & 0xff));
+    QByteArray manySections;
+    for (int i = 0; i < 50'000; ++i)
+        manySections +=
+            "[s" + QByteArray::number(i) + "]\nAppName=/bin/" + QByteArray::number(i) + '\n';
+    const QByteArray longValue = "[a]\nAppParams=\"" + QByteArray(100'000, 'p') +
+                                 "\"\n[DovraneCommonSettings]\nExitOnESC=0\n";
+
+    QTest::newRow("empty") << QByteArray() << 0 << true;
+    QTest::newRow("binary") << binary << -1 << true;
+    static const char withNuls[] = "[a]\nAppCaption=x\0y\n[DovraneCommonSettings]\n"
+                                   "ExitOnESC=\0\nCloseOnAppRun=0\n";
+    QTest::newRow("NUL bytes") << QByteArray(withNuls, sizeof withNuls - 1) << 1 << true;
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("[\xff\xfe]\nAppName=\xc3\n[b]\nAppName=x\n") << 2 << true;
+    QTest::newRow("CR line ends") << QByteArray(
+                                         "[DovraneCommonSettings]\rExitOnESC=0\r[a]\rAppName=x\r")
+                                  << 1 << false;
+    QTest::newRow("duplicate sections and keys")
+        << QByteArray("[DovraneCommonSettings]\nExitOnESC=0\nExitOnESC=1\n"
+                      "[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=1\n[a]\nAppName=2\n")
+        << 2 << false;
+    QTest::newRow("value of 100,000 characters") << longValue << 1 << false;
+    QTest::newRow("50,000 sections") << manySections << 50'000 << true;
+}
+
+void TestSettings::loadSurvivesBadFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, items);
+    QFETCH(bool, exitOnEsc);
+    Home home;
+    home.writeIni(content);
+    Window w;
+    if (items >= 0)
+        QCOMPARE(w->Items->count(), items);
+    QCOMPARE(w->ExitOnESCSwitch->isChecked(), exitOnEsc);
+    QCOMPARE(w->SettingsModified, false);
+    QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet1);
+    if (QTest::currentDataTag() == QByteArrayLiteral("value of 100,000 characters"))
+        QCOMPARE(w->Items->item(0).AppParams.size(), 100'000);
+    if (QTest::currentDataTag() == QByteArrayLiteral("duplicate sections and keys")) {
+        // The first section of a name and the first key of a name are read.
+        QCOMPARE(w->Items->item(0).AppName, QStringLiteral("1"));
+        QCOMPARE(w->Items->item(1).AppName, QStringLiteral("1"));
+    }
 }
 
 // Item sections become rows in code order; the common section (exactly so
@@ -944,6 +1011,45 @@ void TestSettings::columnWidthValues()
     QCOMPARE(home.common(QStringLiteral("4stColWidth")), QStringLiteral("70"));
 }
 
+// An automatic column is as wide as its widest cell text, whatever the
+// number of characters says, in any script.
+void TestSettings::automaticColumnFitsItsWidestText_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("narrow letters outnumber wide ones")
+        << QStringList{QStringLiteral("iiiiiiiiiiiiiiii"), QStringLiteral("WWWWWWWWW"),
+                       QStringLiteral("lllllllllllllllllll")};
+    QTest::newRow("other scripts")
+        << QStringList{QStringLiteral("abc"), QStringLiteral("中文字符很宽的标题"),
+                       QStringLiteral("مرحبا بالعالم"), QStringLiteral("Ölçü")};
+    QTest::newRow("combining marks")
+        << QStringList{QStringLiteral("e\u0301e\u0301e\u0301"), QStringLiteral("eee")};
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many.append(QStringLiteral("caption %1").arg(i, 4, 10, QLatin1Char('0')));
+    many.append(QStringLiteral("caption WWWW"));
+    QTest::newRow("many of about the same width") << many;
+}
+
+void TestSettings::automaticColumnFitsItsWidestText()
+{
+    QFETCH(QStringList, captions);
+    Home home;
+    Window w;
+    QList<LaunchItem> items;
+    for (int i = 0; i < captions.size(); ++i)
+        items.append(item(QStringLiteral("c%1").arg(i), captions.at(i)));
+    w->Items->addItems(items);
+    w->setColumnWidthValue(1, -1);
+    const QFontMetrics metrics(w->ItemsList->font());
+    int widest = 0;
+    for (const QString &c : std::as_const(captions))
+        widest = std::max(widest, metrics.horizontalAdvance(c));
+    const int width = w->ItemsList->header()->sectionSize(1);
+    QVERIFY2(width >= widest, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(widest)));
+    QVERIFY2(width <= widest + 24, qPrintable(QStringLiteral("%1 > %2").arg(width).arg(widest)));
+}
+
 // A save that cannot be carried out leaves the old file whole and answers
 // the error text that the error box shows.
 void TestSettings::failedSaveKeepsTheOldFile_data()
@@ -1071,26 +1177,34 @@ void TestSettings::autostartSwitchWritesAndRemoves()
 void TestSettings::autostartFailureReverts_data()
 {
     QTest::addColumn<bool>("entryBefore");
-    QTest::newRow("cannot write") << false;
-    QTest::newRow("cannot remove") << true;
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::newRow("cannot write: read-only folder") << false << QStringLiteral("readOnly") << false;
+    QTest::newRow("cannot remove: read-only folder") << true << QStringLiteral("readOnly") << true;
+    QTest::newRow("cannot write: the folder is a file")
+        << false << QStringLiteral("folderIsFile") << false;
+    // A folder with something in it where the entry was: not removable, and
+    // no desktop entry either, so the switch shows "off".
+    QTest::newRow("cannot remove: the entry is a folder")
+        << true << QStringLiteral("entryIsFolder") << false;
 }
 
 void TestSettings::autostartFailureReverts()
 {
     QFETCH(bool, entryBefore);
+    QFETCH(QString, how);
+    QFETCH(bool, shownAfter);
     Home home;
     const QString folder = QFileInfo(home.autostartPath()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
     if (entryBefore)
         Home::writeFile(home.autostartPath(), "[Desktop Entry]\nType=Application\nExec=/x\n");
     Window w;
     QCOMPARE(w->chbAutoLoadSwitch->isChecked(), entryBefore);
-    const QByteArray before = [&] {
-        QFile f(home.autostartPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    // Stage the failure: the autostart folder replaced by a file (writing),
-    // or the entry replaced by a folder with something in it (removing).
-    if (entryBefore) {
+    if (how == QLatin1String("readOnly")) {
+        if (!home.makeReadOnly(folder))
+            QSKIP("cannot make a folder read-only for this user here");
+    } else if (how == QLatin1String("entryIsFolder")) {
         QVERIFY(QFile::remove(home.autostartPath()));
         QVERIFY(QDir().mkpath(home.autostartPath() + QStringLiteral("/inside")));
         Home::writeFile(home.autostartPath() + QStringLiteral("/inside/x"), "x");
@@ -1098,6 +1212,7 @@ void TestSettings::autostartFailureReverts()
         QVERIFY(QDir(folder).removeRecursively());
         Home::writeFile(folder, "not a folder");
     }
+    const bool entryExisted = QFileInfo(home.autostartPath()).isFile();
     w.showOptions();
     w->SetSettingsModified(false);
     clickBox(w->chbAutoLoadSwitch);
@@ -1105,13 +1220,13 @@ void TestSettings::autostartFailureReverts()
     const FakeDialogs::Message &shown = w.fake.dialogs.messages.first();
     QCOMPARE(shown.caption, QStringLiteral("Tavolin"));
     QCOMPARE(shown.icon, Dialogs::Icon::Error);
+    QCOMPARE(shown.buttons, QList<Dialogs::Button>{Dialogs::Button::Ok});
     QVERIFY2(shown.text.contains(home.autostartPath()), qPrintable(shown.text));
     QVERIFY(shown.text.endsWith(QLatin1Char('.')));
     QVERIFY(!shown.text.endsWith(QStringLiteral("..")));
     QVERIFY(w->SettingsModified);
-    // A folder in the entry's place is no desktop entry: not set.
-    QCOMPARE(w->chbAutoLoadSwitch->isChecked(), false);
-    Q_UNUSED(before);
+    QCOMPARE(w->chbAutoLoadSwitch->isChecked(), shownAfter);
+    QCOMPARE(QFileInfo(home.autostartPath()).isFile(), entryExisted);
 }
 
 // An entry that is no desktop entry: the load's error box, and the load goes

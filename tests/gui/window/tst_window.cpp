@@ -498,9 +498,11 @@ void TestWindow::openAction()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
 
-    if (how == u"click")
+    if (how == u"click") {
         f.fake.tray.click();
-    else
+        QVERIFY(!f.form->isVisible() || !fromHidden); // the click comes through the queue
+        QCoreApplication::processEvents();
+    } else
         f.form->Open1->trigger();
 
     QVERIFY(f.form->isVisible());

@@ -150,6 +150,26 @@ private Q_SLOTS:
         QCOMPARE(virtualKeyToKeysym(vk), keysym);
     }
 
+    void keysymsBack_data()
+    {
+        QTest::addColumn<quint32>("keysym");
+        QTest::addColumn<int>("vk");
+        QTest::newRow("q") << quint32(XKB_KEY_q) << 0x51;
+        QTest::newRow("Q") << quint32(XKB_KEY_Q) << 0x51;
+        QTest::newRow("7") << quint32(XKB_KEY_7) << 0x37;
+        QTest::newRow("keypad 7") << quint32(XKB_KEY_KP_7) << 0x67;
+        QTest::newRow("F13") << quint32(XKB_KEY_F13) << 0x7C;
+        QTest::newRow(";") << quint32(XKB_KEY_semicolon) << 0xBA;
+        QTest::newRow("Cyrillic letter") << quint32(XKB_KEY_Cyrillic_shorti) << 0;
+        QTest::newRow("no symbol") << 0u << 0;
+    }
+    void keysymsBack()
+    {
+        QFETCH(quint32, keysym);
+        QFETCH(int, vk);
+        QCOMPARE(keysymToVirtualKey(keysym), vk);
+    }
+
     // Every key the capture field records can be grabbed.
     void everyCapturedKeyHasAKeysym()
     {

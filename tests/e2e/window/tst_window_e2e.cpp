@@ -1,0 +1,283 @@
+// The real program on a real desktop (Xvfb, openbox, a tray host): it starts
+// hidden in the tray, a click brings it with the focus in the code field,
+// switching away hides it, and Terminate and SIGTERM save and end it.
+#include "Recorder.h"
+#include "TavolinProcess.h"
+#include "XSession.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace E2E;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// No layout switching while typing, no countdown: the code runs on Enter.
+constexpr char kTypingKeys[] = "SwitchKeybLayout=0\nWaitForTime=0\n";
+
+struct Desk
+{
+    XSession session{XSession::Desktop};
+    TavolinProcess tavolin{session};
+    QString records = session.home() + u"/records"_s;
+
+    bool start(const QByteArray &ini)
+    {
+        if (!session.isReady() || !QDir().mkpath(records))
+            return false;
+        if (!ini.isNull() && !tavolin.writeIni(ini))
+            return false;
+        QProcessEnvironment env = tavolin.environment();
+        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        tavolin.setEnvironment(env);
+        return tavolin.start();
+    }
+
+    // Every Qt window carries _XEMBED_INFO, the main window included: the
+    // icon is the small one that is not the main window.
+    Window findTrayIcon()
+    {
+        WindowMatch match;
+        match.wmClass = u"tavolin"_s;
+        match.pid = tavolin.pid();
+        match.xembed = true;
+        for (Window w : session.x().findWindows(match)) {
+            const WindowInfo info = session.x().info(w);
+            if (info.name != u"Tavolin"_s && info.geometry.width() <= 64 &&
+                info.geometry.height() <= 64)
+                return w;
+        }
+        return 0;
+    }
+
+    bool trayIconShown()
+    {
+        const Window icon = findTrayIcon();
+        return icon && session.x().mapState(icon) == MapState::Viewable;
+    }
+
+    // The icon once the tray host shows it; 0 on timeout.
+    Window trayIcon(int timeoutMs = 10000)
+    {
+        return session.x().waitUntil([&] { return trayIconShown(); }, timeoutMs) ? findTrayIcon()
+                                                                                 : 0;
+    }
+
+    // The main window, whatever its map state; 0 when it was never created.
+    Window mainWindow()
+    {
+        WindowMatch match;
+        match.name = u"Tavolin"_s;
+        match.pid = tavolin.pid();
+        const QList<Window> found = session.x().findWindows(match);
+        for (Window w : found) {
+            if (!session.x().info(w).overrideRedirect)
+                return w;
+        }
+        return 0;
+    }
+
+    bool mainWindowViewable()
+    {
+        const Window w = mainWindow();
+        return w && session.x().mapState(w) == MapState::Viewable;
+    }
+
+    // A catalogue item whose program notes each of its starts.
+    QByteArray recorderItem() const
+    {
+        return "[rr]\nAppName="_ba + Recorder::path().toLocal8Bit() + "\n";
+    }
+
+    // The item's code typed into the focused window runs it.
+    bool typedCodeRuns(Window window)
+    {
+        if (!session.typeText(window, u"rr"_s) || !session.key(window, {u"Return"_s}))
+            return false;
+        return session.x().waitUntil([&] { return !Recorder::read(records).isEmpty(); }, 10000);
+    }
+
+    // Another program's window, to switch to.
+    Window otherWindow()
+    {
+        session.startBackground(u"xlogo"_s, {});
+        WindowMatch match;
+        match.wmClass = u"xlogo"_s;
+        return session.x().waitForViewableWindow(match);
+    }
+
+    // Lets the program take in what the window system told it (the loss of
+    // the focus reaches it a little after the switch).
+    void settle()
+    {
+        session.x().waitUntil([] { return false; }, 1500);
+    }
+
+    QString why()
+    {
+        return session.errorString() + u" tavolin said: "_s +
+               QString::fromLocal8Bit(tavolin.standardError());
+    }
+};
+
+} // namespace
+
+class TestWindowE2E : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void defaultStartIsHiddenInTheTray();
+    void trayClickShowsWindowWithCodeFocused();
+    void switchingAwayHides_data();
+    void switchingAwayHides();
+    void terminateFromTrayMenuSavesAndEnds();
+    void sigtermSavesAndEnds_data();
+    void sigtermSavesAndEnds();
+};
+
+void TestWindowE2E::defaultStartIsHiddenInTheTray()
+{
+    Desk desk;
+    QVERIFY2(desk.start(QByteArray()), qPrintable(desk.why())); // no settings file at all
+    QVERIFY2(desk.trayIcon(), qPrintable(desk.why()));
+
+    QVERIFY(desk.tavolin.isRunning());
+    QVERIFY(!desk.mainWindowViewable());
+    // No taskbar entry either: the window was never mapped.
+    const Window w = desk.mainWindow();
+    QVERIFY(!w || desk.session.x().mapState(w) != MapState::Viewable);
+}
+
+void TestWindowE2E::trayClickShowsWindowWithCodeFocused()
+{
+    Desk desk;
+    QVERIFY2(desk.start("[DovraneCommonSettings]\n"_ba + kTypingKeys + desk.recorderItem()),
+             qPrintable(desk.why()));
+    const Window icon = desk.trayIcon();
+    QVERIFY2(icon, qPrintable(desk.why()));
+
+    QVERIFY(desk.session.click(icon, 1));
+    const Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    QVERIFY(desk.session.x().waitUntil(
+        [&] { return desk.session.x().isSameOrAncestor(window, desk.session.x().inputFocus()); },
+        10000));
+    // The open action took the icon away.
+    QVERIFY2(desk.session.x().waitUntil([&] { return !desk.trayIconShown(); }, 10000),
+             qPrintable(desk.why()));
+    // The keys reach the code field: the item typed there runs, and after the
+    // launch the window hides into the tray again.
+    QVERIFY(desk.typedCodeRuns(window));
+    QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
+    QVERIFY(desk.trayIcon());
+    QVERIFY(desk.tavolin.isRunning());
+}
+
+void TestWindowE2E::switchingAwayHides_data()
+{
+    QTest::addColumn<bool>("deactivate");
+    QTest::newRow("Deactivate off: the first switch hides") << false;
+    QTest::newRow("Deactivate on: the first switch is spared") << true;
+}
+
+void TestWindowE2E::switchingAwayHides()
+{
+    QFETCH(bool, deactivate);
+    Desk desk;
+    const QByteArray ini =
+        "[DovraneCommonSettings]\nLoadMinimized=0\nMinimizeOnExit=1\nCloseOnDeactive="_ba +
+        (deactivate ? "1" : "0") + "\n" + kTypingKeys;
+    QVERIFY2(desk.start(ini), qPrintable(desk.why()));
+    const Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    QVERIFY(desk.session.focusWindow(window));
+    const Window other = desk.otherWindow();
+    QVERIFY(other);
+
+    QVERIFY(desk.session.focusWindow(other));
+    if (deactivate) {
+        desk.settle();
+        QVERIFY(desk.mainWindowViewable());
+        QVERIFY(desk.tavolin.isRunning());
+        // Back and away again: now it hides.
+        QVERIFY(desk.session.focusWindow(window));
+        QVERIFY(desk.session.focusWindow(other));
+    }
+    QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
+    QVERIFY(desk.trayIcon());
+    QVERIFY(desk.tavolin.isRunning());
+}
+
+void TestWindowE2E::terminateFromTrayMenuSavesAndEnds()
+{
+    Desk desk;
+    // A position the first showing replaces: the save writes the new one.
+    QVERIFY2(desk.start("[DovraneCommonSettings]\nFormLeft=1\nFormTop=2\n"),
+             qPrintable(desk.why()));
+    const Window icon = desk.trayIcon();
+    QVERIFY2(icon, qPrintable(desk.why()));
+
+    QVERIFY(desk.session.click(icon, 3));
+    WindowMatch match;
+    match.pid = desk.tavolin.pid();
+    Window menu = 0;
+    QVERIFY(desk.session.x().waitUntil(
+        [&] {
+            const QList<Window> found = desk.session.x().findWindows(match);
+            for (Window w : found) {
+                const WindowInfo info = desk.session.x().info(w);
+                if (w != icon && info.overrideRedirect && info.mapState == MapState::Viewable &&
+                    info.geometry.height() > 40)
+                    menu = w;
+            }
+            return menu != 0;
+        },
+        10000));
+    // "Open Tavolin", a separator, "Terminate": the last item is at the bottom.
+    const QRect geometry = desk.session.x().info(menu).geometry;
+    QVERIFY(desk.session.click(menu, 1, geometry.width() / 2, geometry.height() - 8));
+
+    const std::optional<int> code = desk.tavolin.waitForExit();
+    QVERIFY2(code.has_value(), qPrintable(desk.why()));
+    QCOMPARE(*code, 0);
+    const QByteArray saved = desk.tavolin.readIni();
+    QVERIFY2(!saved.contains("FormLeft=1\n"), saved.constData());
+    QVERIFY2(saved.contains("FormLeft="), saved.constData());
+}
+
+void TestWindowE2E::sigtermSavesAndEnds_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("minimizeOnExit");
+    QTest::newRow("hidden") << false << true;
+    QTest::newRow("shown") << true << true;
+    QTest::newRow("shown, no minimize on exit") << true << false;
+}
+
+void TestWindowE2E::sigtermSavesAndEnds()
+{
+    QFETCH(bool, shown);
+    QFETCH(bool, minimizeOnExit);
+    Desk desk;
+    const QByteArray ini = "[DovraneCommonSettings]\nFormLeft=1\nFormTop=2\nLoadMinimized="_ba +
+                           (shown ? "0" : "1") +
+                           "\nMinimizeOnExit=" + (minimizeOnExit ? "1" : "0") + "\n";
+    QVERIFY2(desk.start(ini), qPrintable(desk.why()));
+    if (shown)
+        QVERIFY2(desk.tavolin.waitForMainWindow(), qPrintable(desk.why()));
+    else
+        QVERIFY2(desk.trayIcon(), qPrintable(desk.why()));
+
+    desk.tavolin.sendTerm();
+
+    const std::optional<int> code = desk.tavolin.waitForExit();
+    QVERIFY2(code.has_value(), qPrintable(desk.why()));
+    QCOMPARE(*code, 0);
+    const QByteArray saved = desk.tavolin.readIni();
+    QVERIFY2(!saved.contains("FormLeft=1\n"), saved.constData());
+    QVERIFY2(saved.contains("FormLeft="), saved.constData());
+}
+
+QTEST_GUILESS_MAIN(TestWindowE2E)
+#include "tst_window_e2e.moc"
