@@ -81,6 +81,7 @@ int main(int argc, char **argv)
             for (int i = 0; i < rounds && !failed; ++i) {
                 const double ms = timePress(p, win, {ctrl, alt, q});
                 if (ms < 0) {
+                    std::fprintf(stderr, "round %d: the window did not come back\n", i);
                     failed = true;
                     break;
                 }
