@@ -57,13 +57,6 @@ private Q_SLOTS:
         QVERIFY(tavolin.waitForStarted());
         QVERIFY(tavolin.waitForFinished(20000));
         const QString err = QString::fromLocal8Bit(tavolin.readAllStandardError());
-        // Known fault of the start-up: a DISPLAY that names no server passes the check for
-        // a display, and Qt's platform plugin then aborts (SIGABRT) with "Reinstalling the
-        // application may fix this problem". Remove this mark once the start-up tries the
-        // connection first.
-        if (!display.isEmpty())
-            QEXPECT_FAIL("DISPLAY names no server", "start-up aborts in the platform plugin",
-                         Abort);
         QVERIFY2(tavolin.exitStatus() == QProcess::NormalExit, qPrintable(err));
         QVERIFY(tavolin.exitCode() != 0);
         QVERIFY2(err.contains(QStringLiteral("display"), Qt::CaseInsensitive), qPrintable(err));

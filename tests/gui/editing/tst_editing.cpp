@@ -438,17 +438,27 @@ private Q_SLOTS:
     }
 
     // A right click in the list opens its menu, with or without a row.
+    void rightClickOpensTheMenu_data()
+    {
+        QTest::addColumn<bool>("onRow");
+        QTest::newRow("no row") << false;
+        QTest::newRow("on a selected row") << true;
+    }
     void rightClickOpensTheMenu()
     {
+        QFETCH(bool, onRow);
         CatalogueDriver d;
         QTreeView *list = d.form->ItemsList;
-        QSignalSpy requested(list, &QWidget::customContextMenuRequested);
-        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(20, 40));
-        if (requested.isEmpty()) { // the platform may leave the context menu event to the toolkit
-            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 40),
-                                    list->viewport()->mapToGlobal(QPoint(20, 40)));
-            QCoreApplication::sendEvent(list->viewport(), &event);
+        QPoint at(20, 120);
+        if (onRow) {
+            d.add(u"ab"_qs);
+            d.selectRow(0);
+            at = list->visualRect(d.model().index(0, 0)).center();
         }
+        QSignalSpy requested(list, &QWidget::customContextMenuRequested);
+        // What the window system delivers for a right click on the list.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &event);
         QCOMPARE(requested.size(), 1);
         QTRY_VERIFY(d.form->mnuAppsList->isVisible());
         d.form->mnuAppsList->hide();
