@@ -1,4 +1,5 @@
 #include "AboutUnit.h"
+#include "DisplayProbe.h"
 #include "Exec.h"
 #include "Identity.h"
 #include "RealPlatform.h"
@@ -26,21 +27,13 @@ QString defaultTitle(const char *argv0)
     return name;
 }
 
-bool haveDisplay()
-{
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return true;
-    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!haveDisplay()) {
-        std::fputs("tavolin: no graphical display found (DISPLAY is not set); "
-                   "Tavolin needs an X11 desktop session.\n",
-                   stderr);
+    if (const QString problem = displayProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "tavolin: %s; Tavolin needs an X11 desktop session.\n",
+                     qPrintable(problem));
         return 1;
     }
 

@@ -5,34 +5,38 @@
 #include <QHash>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
-// The document is kept as the file's own lines. A line that is not changed is
+// The document is kept as the file's own lines, which point into the bytes
+// read from disk until they are changed. A line that is not changed is
 // written back byte for byte (its own line end included), so bytes that are
 // not valid UTF-8, NUL bytes and odd line ends survive a round trip. Names and
-// values are decoded as UTF-8 only when the caller asks for them.
+// values are decoded as UTF-8 only where the caller needs them.
 //
-// Every section keeps its lines in two runs: `body` runs from the header to
-// its last entry, `tail` holds the lines after the last entry (comments,
-// blank lines). A new key goes to the end of `body`, which is where the
-// classic profile functions put it, in constant time.
+// A section covers a run of lines: its header, the lines up to its last
+// entry, then the lines after it (comments, blank lines). Keys added later are
+// kept per section and written after its last entry, which is where the
+// classic profile functions put them. Sections are found through a hash of
+// their names ignoring case, keys by a short scan or, in large sections, a
+// hash; so a load and a save stay linear in the size of the file.
 
 namespace {
 
 enum class LineEnd : quint8 { None, Lf, CrLf, Cr };
 
-QByteArray lineEndBytes(LineEnd end)
+QByteArrayView lineEndBytes(LineEnd end)
 {
     switch (end) {
     case LineEnd::None:
         return {};
     case LineEnd::Lf:
-        return QByteArrayLiteral("\n");
+        return "\n";
     case LineEnd::CrLf:
-        return QByteArrayLiteral("\r\n");
+        return "\r\n";
     case LineEnd::Cr:
-        return QByteArrayLiteral("\r");
+        return "\r";
     }
     return {};
 }
@@ -45,26 +49,60 @@ struct Line
 
 struct Entry
 {
-    qsizetype line;     // index into Section::body
-    QString key;        // trimmed, decoded
-    qsizetype keyStart; // the key's bytes (trimmed) in the line
-    qsizetype keyLength;
+    qsizetype line; // index into Data::lines
+    qsizetype keyStart;
+    qsizetype keyLength;  // the key's bytes, blanks trimmed
     qsizetype valueStart; // first byte after '='
 };
 
+// A section name as a hash key that ignores letter case.
+struct Name
+{
+    QString text;
+    bool operator==(const Name &other) const
+    {
+        return text.compare(other.text, Qt::CaseInsensitive) == 0;
+    }
+};
+
+size_t qHash(const Name &name, size_t seed)
+{
+    size_t h = seed ^ 0x9E3779B97F4A7C15ull;
+    const QStringView text(name.text);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        if (c < 0x80)
+            c = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        else
+            c = QChar::toCaseFolded(c);
+        h = (h ^ c) * 0x100000001B3ull;
+    }
+    return h;
+}
+
 struct Section
 {
-    QString name; // trimmed, decoded, as spelled
-    Line header;
-    std::vector<Line> body;
-    std::vector<Line> tail;
-    std::vector<Entry> entries;
-    // Built only for sections with many keys; folded key -> index in entries,
-    // first occurrence only. `indexed` counts the entries already in it.
+    QString name;          // trimmed, decoded, as spelled
+    qsizetype header = 0;  // index of the header line
+    qsizetype bodyEnd = 0; // one past the last entry line (header + 1 without entries)
+    qsizetype end = 0;     // one past the last line of the section
+    qsizetype firstEntry = 0;
+    qsizetype entryCount = 0;
+    std::vector<qsizetype> added; // entries written after the load, in order
+    // Only for sections with many keys: folded key -> entry, first occurrence.
+    // `indexed` counts the keys (loaded, then added) already in it.
     mutable QHash<QString, qsizetype> keyIndex;
     mutable qsizetype indexed = 0;
     qsizetype nextSameName = -1; // the next section of the same name, in file order
     bool erased = false;
+
+    qsizetype keyCount() const { return entryCount + qsizetype(added.size()); }
+    qsizetype entryAt(qsizetype i) const
+    {
+        return i < entryCount ? firstEntry + i : added[size_t(i - entryCount)];
+    }
 };
 
 constexpr qsizetype kLinearKeySearch = 16;
@@ -85,109 +123,125 @@ QByteArrayView trimmedBlanks(QByteArrayView text)
     return text.sliced(begin, end - begin);
 }
 
-QString decode(QByteArrayView bytes)
+// Key names match ignoring case; ASCII on both sides needs no decoding.
+bool sameKey(QByteArrayView fileKey, const QString &key)
 {
-    return QString::fromUtf8(bytes);
-}
-
-QString foldedName(const QString &name)
-{
-    return name.toCaseFolded();
-}
-
-// Classifies one line: a header gives its name in *name and answers 1; an
-// entry answers 2 and fills *entry (except its line index); anything else 0.
-int classify(const QByteArray &text, QString *name, Entry *entry)
-{
-    const qsizetype size = text.size();
-    qsizetype first = 0;
-    while (first < size && isBlank(text[first]))
-        ++first;
-    if (first == size)
-        return 0;
-    const char c = text[first];
-    if (c == '[') {
-        const qsizetype close = text.indexOf(']', first + 1);
-        const qsizetype end = close < 0 ? size : close;
-        *name = decode(trimmedBlanks(QByteArrayView(text).sliced(first + 1, end - first - 1)));
-        return 1;
+    if (fileKey.size() == key.size()) {
+        bool ascii = true;
+        bool equal = true;
+        for (qsizetype i = 0; i < key.size() && ascii; ++i) {
+            const auto b = uchar(fileKey[i]);
+            const char16_t c = key[i].unicode();
+            if (b >= 0x80 || c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (equal && b != c) {
+                const auto lb = (b >= 'A' && b <= 'Z') ? b + 32 : b;
+                const auto lc = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+                equal = lb == lc;
+            }
+        }
+        if (ascii)
+            return equal;
+    } else {
+        // Different lengths can still match only through non-ASCII text.
+        bool ascii = true;
+        for (const char b : fileKey)
+            ascii = ascii && uchar(b) < 0x80;
+        for (const QChar c : key)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            return false;
     }
-    if (c == ';')
-        return 0;
-    const qsizetype equals = text.indexOf('=', first);
-    if (equals < 0)
-        return 0;
-    qsizetype keyEnd = equals;
-    while (keyEnd > first && isBlank(text[keyEnd - 1]))
-        --keyEnd;
-    entry->keyStart = first;
-    entry->keyLength = keyEnd - first;
-    entry->key = decode(QByteArrayView(text).sliced(first, keyEnd - first));
-    entry->valueStart = equals + 1;
-    return 2;
+    return QString::fromUtf8(fileKey).compare(key, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
 struct IniFile::Data
 {
+    QByteArray source; // the bytes read; unchanged lines point into it
     bool bom = false;
     LineEnd lineEnd = LineEnd::Lf; // for lines this document adds
-    std::vector<Line> preamble;    // lines before the first header
+    std::vector<Line> lines;
+    std::vector<Entry> entries;
+    qsizetype preambleEnd = 0; // lines before the first header
+    // The file's last line when it has no line end: it gets one as soon as
+    // a line is put after it, and keeps it (as a rewrite of the file would).
+    qsizetype openLine = -1;
     std::vector<Section> sections;
-    QHash<QString, qsizetype> sectionIndex; // folded name -> first live section
+    QHash<Name, qsizetype> sectionIndex; // first live section of each name
     bool modified = false;
 
-    void parse(const QByteArray &content);
-    const Section *findSection(const QString &name) const;
+    void parse(QByteArray content);
+    const Section *findSection(const QString &name) const
+    {
+        const auto it = sectionIndex.constFind(Name{name});
+        return it == sectionIndex.constEnd() ? nullptr : &sections[size_t(*it)];
+    }
     Section *findSection(const QString &name)
     {
         return const_cast<Section *>(std::as_const(*this).findSection(name));
     }
-    void addSection(Section &&section, QHash<QString, qsizetype> *lastOfName);
+    void addSection(Section &&section, QHash<Name, qsizetype> *lastOfName);
+    qsizetype findEntry(const Section &section, const QString &key) const;
+    QByteArrayView keyBytes(const Entry &e) const
+    {
+        return QByteArrayView(lines[size_t(e.line)].text).sliced(e.keyStart, e.keyLength);
+    }
+    template<typename Fn> void forEachLine(Fn &&fn) const;
 };
 
-void IniFile::Data::addSection(Section &&section, QHash<QString, qsizetype> *lastOfName)
+void IniFile::Data::addSection(Section &&section, QHash<Name, qsizetype> *lastOfName)
 {
     const qsizetype index = qsizetype(sections.size());
-    const QString folded = foldedName(section.name);
+    Name name{section.name};
     sections.push_back(std::move(section));
-    const auto first = sectionIndex.constFind(folded);
+    const auto first = sectionIndex.constFind(name);
     if (first == sectionIndex.constEnd()) {
-        sectionIndex.insert(folded, index);
+        sectionIndex.insert(std::move(name), index);
         return;
     }
     // A later section of a name already present: chain it after the last one,
     // so that erasing the first makes the next one the first.
-    qsizetype last = lastOfName ? lastOfName->value(folded, *first) : *first;
-    if (!lastOfName)
+    qsizetype last = *first;
+    if (lastOfName)
+        last = lastOfName->value(name, last);
+    else
         while (sections[size_t(last)].nextSameName >= 0)
             last = sections[size_t(last)].nextSameName;
     sections[size_t(last)].nextSameName = index;
     if (lastOfName)
-        lastOfName->insert(folded, index);
+        lastOfName->insert(std::move(name), index);
 }
 
-void IniFile::Data::parse(const QByteArray &content)
+void IniFile::Data::parse(QByteArray content)
 {
+    source = std::move(content);
+    const char *data = source.constData();
+    const qsizetype size = source.size();
     qsizetype pos = 0;
-    const qsizetype size = content.size();
-    if (content.startsWith("\xEF\xBB\xBF")) {
+    if (source.startsWith("\xEF\xBB\xBF")) {
         bom = true;
         pos = 3;
     }
+    const qsizetype newlines = std::count(data, data + size, '\n');
+    lines.reserve(size_t(newlines + 1));
+    entries.reserve(size_t(newlines + 1));
+    sections.reserve(size_t(std::count(data, data + size, '[')));
+
     bool sawLineEnd = false;
-    QHash<QString, qsizetype> lastOfName;
+    QHash<Name, qsizetype> lastOfName;
     Section *current = nullptr;
-    const char *data = content.constData();
     while (pos < size) {
         qsizetype stop = pos;
         while (stop < size && data[stop] != '\n' && data[stop] != '\r')
             ++stop;
-        Line line;
-        line.text = content.sliced(pos, stop - pos);
+        const qsizetype index = qsizetype(lines.size());
+        Line &line = lines.emplace_back();
+        line.text = QByteArray::fromRawData(data + pos, stop - pos);
         if (stop == size) {
-            line.end = LineEnd::None;
             pos = size;
         } else if (data[stop] == '\n') {
             line.end = LineEnd::Lf;
@@ -203,62 +257,83 @@ void IniFile::Data::parse(const QByteArray &content)
             lineEnd = line.end;
             sawLineEnd = true;
         }
-
-        QString name;
-        Entry entry;
-        const int kind = classify(line.text, &name, &entry);
-        if (kind == 1) {
+        const QByteArrayView text(line.text);
+        qsizetype first = 0;
+        while (first < text.size() && isBlank(text[first]))
+            ++first;
+        const bool header = first < text.size() && text[first] == '[';
+        if (current && !header)
+            current->end = index + 1;
+        if (first == text.size() || text[first] == ';')
+            continue;
+        if (header) {
+            // The name runs to the first ']' (or the end of the line); the rest is ignored.
+            qsizetype close = text.indexOf(']', first + 1);
+            if (close < 0)
+                close = text.size();
             Section section;
-            section.name = std::move(name);
-            section.header = std::move(line);
+            section.name =
+                QString::fromUtf8(trimmedBlanks(text.sliced(first + 1, close - first - 1)));
+            section.header = index;
+            section.bodyEnd = section.end = index + 1;
+            section.firstEntry = qsizetype(entries.size());
             addSection(std::move(section), &lastOfName);
             current = &sections.back();
+            if (sections.size() == 1)
+                preambleEnd = index;
             continue;
         }
-        if (!current) {
-            preamble.push_back(std::move(line));
+        const qsizetype equals = text.indexOf('=', first);
+        if (!current || equals < 0)
             continue;
-        }
-        if (kind == 2) {
-            for (Line &t : current->tail)
-                current->body.push_back(std::move(t));
-            current->tail.clear();
-            entry.line = qsizetype(current->body.size());
-            current->body.push_back(std::move(line));
-            current->entries.push_back(std::move(entry));
-        } else {
-            current->tail.push_back(std::move(line));
-        }
+        qsizetype keyEnd = equals;
+        while (keyEnd > first && isBlank(text[keyEnd - 1]))
+            --keyEnd;
+        entries.push_back(Entry{index, first, keyEnd - first, equals + 1});
+        ++current->entryCount;
+        current->bodyEnd = index + 1;
     }
+    if (sections.empty())
+        preambleEnd = qsizetype(lines.size());
+    if (!lines.empty() && lines.back().end == LineEnd::None)
+        openLine = qsizetype(lines.size()) - 1;
 }
 
-const Section *IniFile::Data::findSection(const QString &name) const
+qsizetype IniFile::Data::findEntry(const Section &section, const QString &key) const
 {
-    const auto it = sectionIndex.constFind(foldedName(name));
-    return it == sectionIndex.constEnd() ? nullptr : &sections[size_t(*it)];
-}
-
-namespace {
-
-const Entry *findEntry(const Section &section, const QString &key)
-{
-    const qsizetype count = qsizetype(section.entries.size());
+    const qsizetype count = section.keyCount();
     if (count <= kLinearKeySearch) {
-        for (const Entry &e : section.entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return &e;
-        return nullptr;
+        for (qsizetype i = 0; i < count; ++i) {
+            const qsizetype e = section.entryAt(i);
+            if (sameKey(keyBytes(entries[size_t(e)]), key))
+                return e;
+        }
+        return -1;
     }
     for (; section.indexed < count; ++section.indexed) {
-        const QString folded = section.entries[size_t(section.indexed)].key.toCaseFolded();
+        const qsizetype e = section.entryAt(section.indexed);
+        const QString folded = QString::fromUtf8(keyBytes(entries[size_t(e)])).toCaseFolded();
         if (!section.keyIndex.contains(folded))
-            section.keyIndex.insert(folded, section.indexed);
+            section.keyIndex.insert(folded, e);
     }
-    const auto it = section.keyIndex.constFind(key.toCaseFolded());
-    return it == section.keyIndex.constEnd() ? nullptr : &section.entries[size_t(*it)];
+    return section.keyIndex.value(key.toCaseFolded(), -1);
 }
 
-} // namespace
+template<typename Fn> void IniFile::Data::forEachLine(Fn &&fn) const
+{
+    for (qsizetype i = 0; i < preambleEnd; ++i)
+        fn(lines[size_t(i)]);
+    for (const Section &s : sections) {
+        if (s.erased)
+            continue;
+        for (qsizetype i = s.header; i < s.bodyEnd; ++i)
+            fn(lines[size_t(i)]);
+        for (const qsizetype e : s.added)
+            fn(lines[size_t(entries[size_t(e)].line)]);
+        for (qsizetype i = s.bodyEnd; i < s.end; ++i)
+            fn(lines[size_t(i)]);
+    }
+}
 
 IniFile::IniFile() : d(new Data) {}
 IniFile::~IniFile()
@@ -287,53 +362,40 @@ bool IniFile::load(const QString &path)
         return true;
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray content = file.readAll();
+    QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    d->parse(content);
+    d->parse(std::move(content));
     return true;
 }
 
 IniFile IniFile::fromBytes(const QByteArray &content)
 {
     IniFile ini;
-    ini.d->parse(content);
+    // An own copy: the lines point into it, and the caller's bytes may be raw data.
+    ini.d->parse(QByteArray(content.constData(), content.size()));
     return ini;
 }
 
 QByteArray IniFile::toBytes() const
 {
-    const QByteArray newLineEnd = lineEndBytes(d->lineEnd);
     // Only the last line of a file can lack a line end; a line that had none
     // gets the document's own when something now follows it.
-    std::vector<const Line *> lines;
-    lines.reserve(d->preamble.size() + 4 * d->sections.size());
-    for (const Line &l : d->preamble)
-        lines.push_back(&l);
-    for (const Section &s : d->sections) {
-        if (s.erased)
-            continue;
-        lines.push_back(&s.header);
-        for (const Line &l : s.body)
-            lines.push_back(&l);
-        for (const Line &l : s.tail)
-            lines.push_back(&l);
-    }
     qsizetype total = d->bom ? 3 : 0;
-    for (const Line *l : lines)
-        total += l->text.size() + 2;
+    d->forEachLine([&](const Line &l) { total += l.text.size() + 2; });
     QByteArray out;
     out.reserve(total);
     if (d->bom)
         out.append("\xEF\xBB\xBF");
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line &l = *lines[i];
-        out.append(l.text);
-        if (l.end != LineEnd::None)
-            out.append(lineEndBytes(l.end));
-        else if (i + 1 < lines.size())
+    const QByteArrayView newLineEnd = lineEndBytes(d->lineEnd);
+    bool open = false;
+    d->forEachLine([&](const Line &l) {
+        if (open)
             out.append(newLineEnd);
-    }
+        out.append(l.text);
+        out.append(lineEndBytes(l.end));
+        open = l.end == LineEnd::None;
+    });
     return out;
 }
 
@@ -372,64 +434,74 @@ QString IniFile::readString(const QString &section, const QString &key,
     const Section *s = d->findSection(section);
     if (!s)
         return defaultValue;
-    const Entry *e = findEntry(*s, key);
-    if (!e)
+    const qsizetype e = d->findEntry(*s, key);
+    if (e < 0)
         return defaultValue;
+    const Entry &entry = d->entries[size_t(e)];
     QByteArrayView value =
-        trimmedBlanks(QByteArrayView(s->body[size_t(e->line)].text).sliced(e->valueStart));
+        trimmedBlanks(QByteArrayView(d->lines[size_t(entry.line)].text).sliced(entry.valueStart));
     if (value.size() >= 2) {
         const char q = value.front();
         if ((q == '"' || q == '\'') && value.back() == q)
             value = value.sliced(1, value.size() - 2);
     }
-    return decode(value);
+    return QString::fromUtf8(value);
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
 {
     const Section *s = d->findSection(section);
-    return s && findEntry(*s, key);
+    return s && d->findEntry(*s, key) >= 0;
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     const QByteArray valueBytes = value.toUtf8();
     Section *s = d->findSection(section);
+    const auto closeOpenLine = [this] {
+        d->lines[size_t(d->openLine)].end = d->lineEnd;
+        d->openLine = -1;
+    };
     if (!s) {
+        if (d->openLine >= 0)
+            closeOpenLine();
+        const qsizetype header = qsizetype(d->lines.size());
+        d->lines.push_back(Line{'[' + section.toUtf8() + ']', d->lineEnd});
         Section added;
         added.name = section;
-        added.header.text = '[' + section.toUtf8() + ']';
-        added.header.end = d->lineEnd;
+        added.header = header;
+        added.bodyEnd = added.end = header + 1;
         d->addSection(std::move(added), nullptr);
         s = &d->sections.back();
     }
-    if (const Entry *found = findEntry(*s, key)) {
-        Line &line = s->body[size_t(found->line)];
-        QByteArray text = line.text.sliced(found->keyStart, found->keyLength);
-        text += '=';
-        text += valueBytes;
-        if (text == line.text)
+    const qsizetype found = d->findEntry(*s, key);
+    if (found >= 0) {
+        // In place, as "key=value" with the key spelled as in the file.
+        Entry &e = d->entries[size_t(found)];
+        Line &line = d->lines[size_t(e.line)];
+        if (e.keyStart == 0 && e.valueStart == e.keyLength + 1 &&
+            QByteArrayView(line.text).sliced(e.valueStart) == valueBytes)
             return;
-        Entry &e = s->entries[size_t(found - s->entries.data())];
+        QByteArray text;
+        text.reserve(e.keyLength + 1 + valueBytes.size());
+        text.append(d->keyBytes(e));
+        text.append('=');
+        text.append(valueBytes);
+        line.text = std::move(text);
         e.keyStart = 0;
         e.valueStart = e.keyLength + 1;
-        line.text = std::move(text);
         d->modified = true;
         return;
     }
     // After the last entry; the lines that followed it stay after the new one.
-    Line line;
+    if (d->openLine >= s->header && d->openLine < s->bodyEnd)
+        closeOpenLine();
     const QByteArray keyBytes = key.toUtf8();
-    line.text = keyBytes + '=' + valueBytes;
-    line.end = d->lineEnd;
-    Entry e;
-    e.line = qsizetype(s->body.size());
-    e.key = key;
-    e.keyStart = 0;
-    e.keyLength = keyBytes.size();
-    e.valueStart = keyBytes.size() + 1;
-    s->body.push_back(std::move(line));
-    s->entries.push_back(std::move(e));
+    const qsizetype lineIndex = qsizetype(d->lines.size());
+    d->lines.push_back(Line{keyBytes + '=' + valueBytes, d->lineEnd});
+    const qsizetype entryIndex = qsizetype(d->entries.size());
+    d->entries.push_back(Entry{lineIndex, 0, keyBytes.size(), keyBytes.size() + 1});
+    s->added.push_back(entryIndex);
     d->modified = true;
 }
 
@@ -445,8 +517,7 @@ QStringList IniFile::sectionNames() const
 
 void IniFile::eraseSection(const QString &section)
 {
-    const QString folded = foldedName(section);
-    const auto it = d->sectionIndex.find(folded);
+    const auto it = d->sectionIndex.find(Name{section});
     if (it == d->sectionIndex.end())
         return;
     Section &s = d->sections[size_t(*it)];
@@ -455,10 +526,7 @@ void IniFile::eraseSection(const QString &section)
         *it = s.nextSameName;
     else
         d->sectionIndex.erase(it);
-    // Free the lines now; the slot stays so indexes keep their meaning.
-    s.body = {};
-    s.tail = {};
-    s.entries = {};
+    s.added = {};
     s.keyIndex = {};
     d->modified = true;
 }

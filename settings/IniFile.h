@@ -8,6 +8,8 @@
 // functions: names match ignoring case, new keys go to the end of their
 // section, new sections to the end of the file, unknown lines are kept.
 // One load reads the file once; one save writes it once, atomically.
+// Lines the program does not change are written back byte for byte.
+// Reads build look-up tables lazily: do not share one object between threads.
 class IniFile
 {
 public:

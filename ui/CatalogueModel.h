@@ -1,26 +1,39 @@
 #pragma once
 
+#include "Collation.h"
 #include "LaunchItem.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 // The catalogue as the rows of the list: column 0 is the code, 1 to 3 the
 // caption, file and parameters, 4 to 7 are always empty. The rows keep
 // themselves in code order whenever a row's code changes.
+//
+// Every reordering moves only the persistent indexes that exist (the view's
+// selection and current row), so the selection stays on its item and the
+// cost does not grow with the persistent state of 100,000 rows.
 class CatalogueModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     static constexpr int ColumnCount = 8;
 
+    // Negative, 0 or positive, as the first row goes before, with or after
+    // the second. Either may be null (a missing row).
+    using RowCompare = std::function<int(const LaunchItem *, const LaunchItem *)>;
+
     explicit CatalogueModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
     const QList<LaunchItem> &items() const { return m_items; }
     const LaunchItem &item(int row) const { return m_items.at(row); }
@@ -29,29 +42,45 @@ public:
     // Appends a row; its code changes from empty, so the rows are ordered by
     // code again. Answers the row where the new item now stands.
     int addItem(const LaunchItem &item);
+    // Appends every item and orders the rows by code once: the same order as
+    // adding them one by one. Answers the number of rows now held.
+    int addItems(const QList<LaunchItem> &items);
     // Replaces a row; reorders by code only when the code changed. Answers
     // the row where the item now stands.
     int setItem(int row, const LaunchItem &item);
     void removeItem(int row);
     void clear();
 
-    // Appends many rows at once and orders by code once: the same rows in the
-    // same order as calling addItem for each, without a sort per row (the
-    // settings load fills the list this way).
-    void addItems(const QList<LaunchItem> &items);
+    // Reorders all rows once with `compare`; rows that compare equal keep
+    // their order.
+    void sortRows(const RowCompare &compare);
+    // The same for the comparison of one column's texts in the collation's
+    // order (reversed when descending), through sort keys: each text is
+    // measured once, which makes a sort of 100,000 rows several times faster
+    // than comparing the texts pair by pair.
+    void sortRowsByColumn(int column, bool descending);
 
     // First row (in row order) whose code equals `code` exactly / ignoring case.
     int findExact(const QString &code) const;
     int findIgnoringCase(const QString &code) const;
+    // First row other than `exceptRow` whose code the settings file would
+    // take for `code` (equal ignoring letter case); -1 when there is none.
+    int findSameSection(const QString &code, int exceptRow = -1) const;
 
     QString headerCaption(int column) const { return m_captions.at(column); }
     void setHeaderCaption(int column, const QString &caption);
 
+    // The order of texts in the list.
+    const Collation &collation() const { return m_collation; }
+    void setCollation(const Collation &collation);
+
     // Text of one cell (column 0..7).
-    static QString cellText(const LaunchItem &item, int column);
+    static QString cellText(const LaunchItem &item, int column) { return cellRef(item, column); }
+    // The same without a copy, for comparisons in a sort.
+    static const QString &cellRef(const LaunchItem &item, int column);
 
 Q_SIGNALS:
-    // Emitted after rows were reordered (the view keeps its selection by item).
+    // Emitted after rows were reordered.
     void reordered();
 
 protected:
@@ -59,4 +88,21 @@ protected:
 
     QList<LaunchItem> m_items;
     QStringList m_captions;
+
+private:
+    bool codeBefore(const LaunchItem &a, const LaunchItem &b) const;
+    // Reorders the rows into `order` (order[newRow] = oldRow); answers the new
+    // row of `trackedRow`.
+    int applyOrder(const std::vector<int> &order, int trackedRow);
+    // The stable order of `items` by one column's sort keys
+    // (order[newRow] = oldRow).
+    std::vector<int> orderByColumn(const QList<LaunchItem> &items, int column,
+                                   bool descending) const;
+    // Sorts by code (stable); answers the new row of `trackedRow`.
+    int sortByCodeTracking(int trackedRow);
+
+    Collation m_collation;
+    // True while the rows stand in code order, so that one changed code only
+    // needs its own row moved (the same result as sorting everything again).
+    bool m_codeOrdered = true;
 };

@@ -32,8 +32,7 @@ QString twoLines(const char *first, const char *second)
     return QString::fromUtf8(first) + QLatin1Char('\n') + QString::fromUtf8(second);
 }
 
-template<typename W>
-W *place(W *w, int x, int y, int width, int height)
+template<typename W> W *place(W *w, int x, int y, int width, int height)
 {
     w->setGeometry(x, y, width, height);
     return w;
@@ -56,7 +55,8 @@ QCheckBox *checkBox(const char *text, bool on, QWidget *parent, int x, int y, in
     return c;
 }
 
-QPushButton *button(const char *text, const char *hint, QWidget *parent, int x, int y, int w = 75, int h = 25)
+QPushButton *button(const char *text, const char *hint, QWidget *parent, int x, int y, int w = 75,
+                    int h = 25)
 {
     auto *b = new QPushButton(QString::fromUtf8(text), parent);
     b->setGeometry(x, y, w, h);
@@ -78,8 +78,9 @@ QToolButton *pictureButton(const QIcon &icon, QWidget *parent, int x, int y, int
 } // namespace
 
 TMainForm::TMainForm(const Platform &platform, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       m_platform(platform)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -130,7 +131,10 @@ void TMainForm::createControls()
 
     PageControl1 = place(new QTabWidget(this), 0, 0, 378, 376);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // The tab strip takes no keyboard focus.
+    PageControl1->setFocusPolicy(Qt::NoFocus);
     PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
+    PageControl1->setUsesScrollButtons(false);
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2 = new QWidget;
@@ -174,19 +178,24 @@ void TMainForm::createRunPage()
                                      "or wait few seconds if this feature enabled"));
     AdditParamsEdit = place(new QLineEdit(GroupBox2), 230, 30, 80, 21);
     AdditParamsEdit->setObjectName(QStringLiteral("AdditParamsEdit"));
-    AdditParamsEdit->setToolTip(QStringLiteral(
-        "Application will start with parameters in this field additionaly with standart parameters"));
-    btnRun = button("&Run", "Press this button to run application with entered Launch Code", GroupBox2, 168,
-                    30, 58, 21);
+    AdditParamsEdit->setToolTip(QStringLiteral("Application will start with parameters in this "
+                                               "field additionaly with standart parameters"));
+    btnRun = button("&Run", "Press this button to run application with entered Launch Code",
+                    GroupBox2, 168, 30, 58, 21);
     btnRun->setObjectName(QStringLiteral("btnRun"));
     SecondsCounter = place(new FloatSpinEdit(GroupBox2), 314, 30, 44, 21);
     SecondsCounter->setObjectName(QStringLiteral("SecondsCounter"));
     SecondsCounter->setReadOnly(true);
-    // Not a tab stop; its buttons are there but only beep.
+    // Not a tab stop. It shows no up/down buttons: in a field 44 wide they
+    // would hide the seconds, and they could do nothing but beep.
     SecondsCounter->setFocusPolicy(Qt::ClickFocus);
+    SecondsCounter->setButtonSymbols(QAbstractSpinBox::NoButtons);
     SecondsCounter->setFixedTwoDecimals(true);
+    // Refreshed some 60 times a second: it repaints itself alone, not the band.
+    SecondsCounter->setPaintsOwnBackground(true);
     SecondsCounter->setValue(0);
-    SecondsCounter->setToolTip(QStringLiteral("This counter show how much time left to application launching"));
+    SecondsCounter->setToolTip(
+        QStringLiteral("This counter show how much time left to application launching"));
 
     Panel1 = place(new QFrame(page), 0, 57, 370, 171);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -216,8 +225,9 @@ void TMainForm::createRunPage()
         else
             ItemsList->setColumnWidth(column, 50);
     }
-    ItemsList->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid);"
-                                            " border-bottom: 1px solid palette(mid); }"));
+    ItemsList->setStyleSheet(
+        QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid);"
+                       " border-bottom: 1px solid palette(mid); }"));
 
     Panel2 = place(new QFrame(page), 0, 229, 370, 119);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -235,17 +245,20 @@ void TMainForm::createRunPage()
     AppCaptionEdit->setToolTip(QStringLiteral("New application caption"));
     edAppFile = place(new FileNameEdit(m_platform.dialogs, Panel2), 4, 54, 247, 21);
     edAppFile->setObjectName(QStringLiteral("edAppFile"));
-    edAppFile->lineEdit()->setToolTip(QStringLiteral("Enter file name for launching or select a folder for open"));
+    edAppFile->lineEdit()->setToolTip(
+        QStringLiteral("Enter file name for launching or select a folder for open"));
     edAppFile->browseButton()->setToolTip(QStringLiteral("Select new application."));
     edAppFile->setDialogTitle(QStringLiteral("Select application"));
-    edAppFile->setFilter(QStringLiteral("All files (*.*) (*);;Execute files (*.exe, *.com, *.bat) (*.exe *.com *.bat)"));
+    edAppFile->setFilter(QStringLiteral(
+        "All files (*.*) (*);;Execute files (*.exe, *.com, *.bat) (*.exe *.com *.bat)"));
     SpeedButton1 = pictureButton(Icons::folder(), Panel2, 253, 55, 21, 19);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setToolTip(QStringLiteral("Select folder for open"));
     SpeedButton1->setAutoRaise(true);
     edAppParams = place(new FileNameEdit(m_platform.dialogs, Panel2), 4, 92, 273, 21);
     edAppParams->setObjectName(QStringLiteral("edAppParams"));
-    edAppParams->browseButton()->setToolTip(QStringLiteral("Select command-line parameters for new application."));
+    edAppParams->browseButton()->setToolTip(
+        QStringLiteral("Select command-line parameters for new application."));
     edAppParams->setDialogTitle(QStringLiteral("Browse"));
     edAppParams->setFilter(QStringLiteral("All files (*.*) (*)"));
 
@@ -278,8 +291,9 @@ void TMainForm::createOptionsPage()
     AlwaysOnTopSwitch = checkBox("Always on top", false, GroupBox3, 8, 18, 160);
     MinimizeOnExit = checkBox("Minimize on exit", true, GroupBox3, 8, 38, 160);
     ShowIconInSysTraySwitch = checkBox("Show icon in system tray", true, GroupBox3, 8, 58, 160);
-    ShowIconInSysTraySwitch->setToolTip(twoLines("Show icon in system tray when Tavolin is minimized.",
-                                                 "This option can save free space on Windows taskbar"));
+    ShowIconInSysTraySwitch->setToolTip(
+        twoLines("Show icon in system tray when Tavolin is minimized.",
+                 "This option can save free space on Windows taskbar"));
 
     GroupBox5 = box("Common settings ", 180, 0, 189, 83, "GroupBox5");
     AutoSaveCFG = checkBox("Save config on exit", true, GroupBox5, 8, 16, 175);
@@ -297,18 +311,21 @@ void TMainForm::createOptionsPage()
 
     GroupBox1 = box("Time to wait ", 180, 84, 189, 66, "GroupBox1");
     TimeCheckBox = checkBox("&Enable waiting", true, GroupBox1, 8, 16, 175);
-    TimeCheckBox->setToolTip(twoLines("Switch it on for waiting for seconds (which number entered below)",
-                                      "before starting application"));
+    TimeCheckBox->setToolTip(
+        twoLines("Switch it on for waiting for seconds (which number entered below)",
+                 "before starting application"));
     Label6 = label("Label6", "Seconds to wait", GroupBox1, 8, 40);
     SecondToWaitSpin = place(new FloatSpinEdit(GroupBox1), 100, 36, 80, 21);
     SecondToWaitSpin->setObjectName(QStringLiteral("SecondToWaitSpin"));
     SecondToWaitSpin->setValue(0.5);
-    SecondToWaitSpin->setToolTip(twoLines("Enter number of seconds for waiting before running application.",
-                                          "You can don't press \"Run\" button"));
+    SecondToWaitSpin->setToolTip(
+        twoLines("Enter number of seconds for waiting before running application.",
+                 "You can don't press \"Run\" button"));
 
     KeyboardGroupBox = box(" Keyboard ", 0, 151, 175, 98, "KeyboardGroupBox");
     SwitchKeybLayout = checkBox("Type on selected language", true, KeyboardGroupBox, 8, 16, 160);
-    SwitchKeybLayout->setToolTip(QStringLiteral("Switch keyboard to selected layout for input hot combination"));
+    SwitchKeybLayout->setToolTip(
+        QStringLiteral("Switch keyboard to selected layout for input hot combination"));
     lstLayoutsList = place(new QListWidget(KeyboardGroupBox), 8, 36, 64, 56);
     lstLayoutsList->setObjectName(QStringLiteral("lstLayoutsList"));
     lstLayoutsList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -328,7 +345,8 @@ void TMainForm::createOptionsPage()
     ApplyNewHotKey->setObjectName(QStringLiteral("ApplyNewHotKey"));
     chbWithWinKey = checkBox("&With WIN-key", false, GroupBox6, 8, 70, 175);
 
-    chbCombinationAsApp = checkBox("Start unknown combination as application", true, page, 4, 254, 300);
+    chbCombinationAsApp =
+        checkBox("Start unknown combination as application", true, page, 4, 254, 300);
     chbUsePredefinedCombs = checkBox("Use predefined combinations", true, page, 4, 274, 190);
     btnListPredefined = button("List", nullptr, page, 200, 275, 42, 16);
     btnListPredefined->setObjectName(QStringLiteral("btnListPredefined"));
@@ -381,14 +399,43 @@ void TMainForm::createMenus()
 
 void TMainForm::setTabOrders()
 {
-    const QList<QWidget *> chain = {
-        Combination, AdditParamsEdit, btnRun, ItemsList, HotCombEdit, AppCaptionEdit, edAppFile->lineEdit(),
-        SpeedButton1, edAppParams->lineEdit(), AddItmBttn, btnChangeItem, btnUpdateItem, btnStopEditing,
-        AlwaysOnTopSwitch, MinimizeOnExit, ShowIconInSysTraySwitch, AutoSaveCFG, LoadMinimizedSwitch,
-        ClrCombntnFildOnMinSwtch, chbAutoLoadSwitch, ExitOnESCSwitch, CloseOnDeactiveSwitch,
-        CloseOnAppRunSwitch, TimeCheckBox, SecondToWaitSpin, SwitchKeybLayout, lstLayoutsList, swtCaseInsens,
-        AllowHotKeySwitch, HotKeyEdit, ApplyNewHotKey, chbWithWinKey, chbCombinationAsApp,
-        chbUsePredefinedCombs, btnListPredefined, btnAbout, btnExit};
+    const QList<QWidget *> chain = {Combination,
+                                    AdditParamsEdit,
+                                    btnRun,
+                                    ItemsList,
+                                    HotCombEdit,
+                                    AppCaptionEdit,
+                                    edAppFile,
+                                    SpeedButton1,
+                                    edAppParams,
+                                    AddItmBttn,
+                                    btnChangeItem,
+                                    btnUpdateItem,
+                                    btnStopEditing,
+                                    AlwaysOnTopSwitch,
+                                    MinimizeOnExit,
+                                    ShowIconInSysTraySwitch,
+                                    AutoSaveCFG,
+                                    LoadMinimizedSwitch,
+                                    ClrCombntnFildOnMinSwtch,
+                                    chbAutoLoadSwitch,
+                                    ExitOnESCSwitch,
+                                    CloseOnDeactiveSwitch,
+                                    CloseOnAppRunSwitch,
+                                    TimeCheckBox,
+                                    SecondToWaitSpin,
+                                    SwitchKeybLayout,
+                                    lstLayoutsList,
+                                    swtCaseInsens,
+                                    AllowHotKeySwitch,
+                                    HotKeyEdit,
+                                    ApplyNewHotKey,
+                                    chbWithWinKey,
+                                    chbCombinationAsApp,
+                                    chbUsePredefinedCombs,
+                                    btnListPredefined,
+                                    btnAbout,
+                                    btnExit};
     for (int i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }

@@ -239,6 +239,10 @@ public:
     void ItemsListColumnClick(int column);
     void Autoresizecolumns1Click();
     int selectedRow() const; // -1 when no row is selected
+    // The comparison of a column sort: by the column SortColumn (0 to 2; every
+    // other column makes all rows equal), -1, 0 or 1, negated when descending.
+    // A missing row compares equal. Data is not read.
+    int CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const;
 
     // ---- hotkey and keyboard layout (ExecDesktop.cpp) ----
     void ApplyNewHotKeyClick();
@@ -310,14 +314,22 @@ private:
     QPointer<QWidget> m_previewedReceiver;
 
     // ---- settings-area private state ----
-    void fitAutomaticColumns();
+    void fitAutomaticColumns(int onlyColumn = -1);
+    void fitAutomaticColumnRows(int first, int last, bool growOnly, int onlyColumn = -1);
     void showSettingsError(const QString &text);
     std::array<int, 8> m_columnWidthValues{-1, -1, -1, -1, 50, 50, 50, 50};
     bool m_settingColumnWidth = false;  // our own resizes are not the user's
+    bool m_deferColumnFit = false;      // the load measures once, after rows and widths
     bool m_revertingAutoLoad = false;   // the switch goes back to the disk's state
     bool m_userKeyOnLayouts = false;    // a key press of the user is reaching lstLayoutsList
 
     // ---- editing-area private state ----
+    void setEditMode(bool on);
+    void clearEditor();
+    // Shows why the settings file could not keep `code` (another row's code
+    // ignoring letter case, other than `ownRow`, or a code it would not give
+    // back as typed); true when the code was refused.
+    bool refuseCode(const QString &code, int ownRow);
 
     // ---- desktop-area private state ----
     KeyNameFn keyNameFunction() const;

@@ -43,6 +43,9 @@ const QList<Dialogs::Button> okCancel{Dialogs::Button::Ok, Dialogs::Button::Canc
 void TMainForm::wireDesktop()
 {
     HotKeyEdit->setKeyNameFunction(keyNameFunction());
+    const KeyNames *names = &m_platform.keyNames;
+    HotKeyEdit->setNativeKeyFunction(
+        [names](quint32 nativeScanCode) { return names->virtualKeyOfNativeKey(nativeScanCode); });
     connect(ApplyNewHotKey, &QToolButton::clicked, this, &TMainForm::ApplyNewHotKeyClick);
     connect(&m_platform.hotkeys, &HotkeyService::activated, this, [this](int) { HotKeyMessage(); });
     connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,

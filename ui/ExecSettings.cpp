@@ -13,14 +13,19 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using SettingsKeys::Key;
 
@@ -77,15 +82,91 @@ private:
     std::function<void(bool)> m_onKeyPress;
 };
 
-// The view's own measure of a column's cell texts (the rows in and near the
-// visible part, as Qt measures for "resize to contents"), without the header
-// caption that resizeColumnToContents would add.
-struct ColumnMeasure : QTreeView
+// The widest of many cell texts without laying each one out: a text of
+// simple characters is first estimated as the sum of their advances (kept per
+// character), and only the texts that come near the widest estimate are
+// measured exactly. Texts with other characters are always measured.
+class TextWidths
 {
-    static int cellWidth(const QTreeView *view, int column)
+public:
+    explicit TextWidths(const QFontMetrics &metrics) : m_metrics(metrics)
     {
-        return (view->*(&ColumnMeasure::sizeHintForColumn))(column);
+        m_advance.fill(-1);
+        m_slack = std::max(4, metrics.averageCharWidth());
     }
+
+    // {width, row} of the widest text of `column` in rows first..last; row -1
+    // when there is no row.
+    std::pair<int, int> widest(const QList<LaunchItem> &items, int column, int first, int last)
+    {
+        last = std::min(last, int(items.size()) - 1);
+        int bestEstimate = -1;
+        int exactWidest = -1;
+        int exactRow = -1;
+        std::vector<std::pair<int, int>> estimates; // {estimate, row}
+        for (int row = first; row <= last; ++row) {
+            const QString text = CatalogueModel::cellText(items.at(row), column);
+            const int estimate = estimated(text);
+            if (estimate < 0) {
+                const int w = m_metrics.horizontalAdvance(text);
+                if (w > exactWidest) {
+                    exactWidest = w;
+                    exactRow = row;
+                }
+                continue;
+            }
+            if (estimate + m_slack < bestEstimate)
+                continue;
+            bestEstimate = std::max(bestEstimate, estimate);
+            estimates.emplace_back(estimate, row);
+        }
+        // The candidates near the widest estimate, measured; when very many
+        // tie, the estimate itself stands for the rest.
+        std::sort(estimates.begin(), estimates.end(), std::greater<>());
+        int measured = 0;
+        for (const auto &[estimate, row] : estimates) {
+            if (estimate + m_slack < bestEstimate)
+                break;
+            if (++measured > MaxMeasured) {
+                if (estimate > exactWidest) {
+                    exactWidest = estimate;
+                    exactRow = row;
+                }
+                break;
+            }
+            const int w =
+                m_metrics.horizontalAdvance(CatalogueModel::cellText(items.at(row), column));
+            if (w > exactWidest) {
+                exactWidest = w;
+                exactRow = row;
+            }
+        }
+        return {exactWidest, exactRow};
+    }
+
+private:
+    static constexpr int MaxMeasured = 64;
+    static constexpr char16_t SimpleLimit = 0x0590; // Latin, Greek, Cyrillic, Armenian
+
+    // -1 when the text has characters whose advances do not simply add up.
+    int estimated(const QString &text)
+    {
+        int sum = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= SimpleLimit || (u >= 0x0300 && u < 0x0370)) // combining marks
+                return -1;
+            int &advance = m_advance[u];
+            if (advance < 0)
+                advance = m_metrics.horizontalAdvance(c);
+            sum += advance;
+        }
+        return sum;
+    }
+
+    const QFontMetrics &m_metrics;
+    std::array<int, SimpleLimit> m_advance{};
+    int m_slack = 4;
 };
 
 } // namespace
@@ -139,10 +220,14 @@ void TMainForm::wireSettings()
                     return;
                 m_columnWidthValues[std::size_t(column)] = newSize;
             });
-    connect(Items, &QAbstractItemModel::rowsInserted, this, &TMainForm::fitAutomaticColumns);
-    connect(Items, &QAbstractItemModel::rowsRemoved, this, &TMainForm::fitAutomaticColumns);
-    connect(Items, &QAbstractItemModel::dataChanged, this, &TMainForm::fitAutomaticColumns);
-    connect(Items, &QAbstractItemModel::modelReset, this, &TMainForm::fitAutomaticColumns);
+    connect(Items, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                fitAutomaticColumnRows(first, last, true);
+            });
+    connect(Items, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                fitAutomaticColumnRows(topLeft.row(), bottomRight.row(), true);
+            });
     // The design widths: columns 0 to 3 automatic, the empty ones 50 pixels.
     m_settingColumnWidth = true;
     for (int column = 0; column < int(m_columnWidthValues.size()); ++column) {
@@ -169,7 +254,7 @@ void TMainForm::setColumnWidthValue(int column, int value)
         return;
     m_columnWidthValues[std::size_t(column)] = value;
     if (value < 0) {
-        fitAutomaticColumns();
+        fitAutomaticColumns(column);
         return;
     }
     m_settingColumnWidth = true;
@@ -177,15 +262,39 @@ void TMainForm::setColumnWidthValue(int column, int value)
     m_settingColumnWidth = false;
 }
 
-void TMainForm::fitAutomaticColumns()
+void TMainForm::fitAutomaticColumns(int onlyColumn)
 {
+    fitAutomaticColumnRows(0, Items->count() - 1, false, onlyColumn);
+}
+
+// The widest cell text of rows first..last decides; its cell is measured by
+// the view itself, so margins and grid are counted. With growOnly a column
+// only widens (rows added or changed); a column that becomes automatic and
+// the load measure every row.
+void TMainForm::fitAutomaticColumnRows(int first, int last, bool growOnly, int onlyColumn)
+{
+    if (m_deferColumnFit)
+        return;
+    const QFontMetrics metrics(ItemsList->font());
+    const int margin =
+        ItemsList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ItemsList) + 1;
+    TextWidths widths(metrics);
     m_settingColumnWidth = true;
     for (int column = 0; column < int(m_columnWidthValues.size()); ++column) {
-        if (m_columnWidthValues[std::size_t(column)] >= 0)
+        if (m_columnWidthValues[std::size_t(column)] >= 0 ||
+            (onlyColumn >= 0 && column != onlyColumn))
             continue;
-        // The widest cell text; the header caption is not measured.
-        ItemsList->header()->resizeSection(column,
-                                           qMax(0, ColumnMeasure::cellWidth(ItemsList, column)));
+        const auto [widest, widestRow] =
+            widths.widest(Items->items(), column, std::max(first, 0), last);
+        int width = std::max(widest, 0) + 2 * margin + 1; // no row: the margins alone
+        if (widestRow >= 0) {
+            const int hint = ItemsList->sizeHintForIndex(Items->index(widestRow, column)).width();
+            if (hint > 0)
+                width = std::max(hint, width);
+        }
+        if (growOnly && width <= ItemsList->header()->sectionSize(column))
+            continue;
+        ItemsList->header()->resizeSection(column, width);
     }
     m_settingColumnWidth = false;
 }
@@ -214,6 +323,8 @@ void TMainForm::LoadIni()
     // by the window's own wiring before this runs.
 
     IsEditingItem = false;
+    // The rows come before the widths: measure automatic columns once, after both.
+    m_deferColumnFit = true;
 
     const QString path = GetSettingsFilePath();
     IniFile ini;
@@ -260,7 +371,7 @@ void TMainForm::LoadIni()
     }
 
     // The stay-on-top style comes before the hotkey is registered on the window.
-    // applyStayOnTop();
+    applyStayOnTop();
 
     AutoSaveCFG->setChecked(readBool(ini, Key::AutoSaveConfig));
     AllowHotKeySwitch->setChecked(readBool(ini, Key::AllowHotKey));
@@ -271,6 +382,8 @@ void TMainForm::LoadIni()
     setColumnWidthValue(1, readInt(ini, Key::Column2Width));
     setColumnWidthValue(2, readInt(ini, Key::Column3Width));
     setColumnWidthValue(3, readInt(ini, Key::Column4Width));
+    m_deferColumnFit = false;
+    fitAutomaticColumns();
     ClrCombntnFildOnMinSwtch->setChecked(readBool(ini, Key::ClrInpField));
     swtCaseInsens->setChecked(readBool(ini, Key::CaseSensitivity));
     SwitchKeybLayout->setChecked(readBool(ini, Key::SwitchKeybLayout));

@@ -4,6 +4,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <limits>
@@ -21,6 +23,32 @@ void FloatSpinEdit::setFixedTwoDecimals(bool on)
     m_fixedTwo = on;
     const double v = value();
     lineEdit()->setText(textFromValue(v));
+}
+
+void FloatSpinEdit::setPaintsOwnBackground(bool on)
+{
+    m_ownBackground = on;
+    setAttribute(Qt::WA_OpaquePaintEvent, on);
+}
+
+bool FloatSpinEdit::event(QEvent *event)
+{
+    const bool handled = QDoubleSpinBox::event(event);
+    // The style clears the attribute when it polishes a spin box.
+    if (m_ownBackground &&
+        (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange))
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    return handled;
+}
+
+void FloatSpinEdit::paintEvent(QPaintEvent *event)
+{
+    if (m_ownBackground) {
+        QPainter painter(this);
+        const QWidget *under = parentWidget() ? parentWidget() : this;
+        painter.fillRect(event->rect(), under->palette().brush(under->backgroundRole()));
+    }
+    QDoubleSpinBox::paintEvent(event);
 }
 
 QString FloatSpinEdit::textFromValue(double value) const
@@ -64,10 +92,16 @@ QValidator::State FloatSpinEdit::validate(QString &text, int &) const
     // Digits, a sign, one decimal separator, one exponent letter (with its
     // own sign). Any such text is accepted; one that is not a whole number
     // yet counts as 0.
-    const QString point = QRegularExpression::escape(locale().decimalPoint());
-    const QRegularExpression shape(QStringLiteral("^[+-]?[0-9]*(") + point +
-                                   QStringLiteral("[0-9]*)?([eE][+-]?[0-9]*)?$"));
-    return shape.match(text).hasMatch() ? QValidator::Acceptable : QValidator::Invalid;
+    // The pattern is built once per separator: the counter validates on
+    // every refresh.
+    const QString point = locale().decimalPoint();
+    if (point != m_shapePoint) {
+        m_shapePoint = point;
+        m_shape =
+            QRegularExpression(QStringLiteral("^[+-]?[0-9]*(") + QRegularExpression::escape(point) +
+                               QStringLiteral("[0-9]*)?([eE][+-]?[0-9]*)?$"));
+    }
+    return m_shape.match(text).hasMatch() ? QValidator::Acceptable : QValidator::Invalid;
 }
 
 void FloatSpinEdit::fixup(QString &input) const

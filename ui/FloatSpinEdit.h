@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDoubleSpinBox>
+#include <QRegularExpression>
 
 // A decimal spin box without bounds in the locale's notation. It shows at
 // least two decimals and keeps any further digits the value has (0.0625 stays
@@ -20,6 +21,10 @@ public:
     void setFixedTwoDecimals(bool on);
     bool fixedTwoDecimals() const { return m_fixedTwo; }
 
+    // Paints its parent's background under itself and so counts as opaque:
+    // a refresh repaints this field alone, not the box it sits in.
+    void setPaintsOwnBackground(bool on);
+
     // The number the field's text stands for now, 0 for a text that is not
     // a number.
     double numberFromText() const;
@@ -35,6 +40,8 @@ Q_SIGNALS:
     void beepRequested();
 
 protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     StepEnabled stepEnabled() const override;
@@ -43,4 +50,7 @@ private:
     double parse(const QString &text, bool *ok) const;
 
     bool m_fixedTwo = false;
+    bool m_ownBackground = false;
+    mutable QString m_shapePoint;
+    mutable QRegularExpression m_shape;
 };

@@ -42,6 +42,11 @@ void HotKeyCaptureEdit::setKeyNameFunction(KeyNameFn keyName)
     showValue();
 }
 
+void HotKeyCaptureEdit::setNativeKeyFunction(std::function<int(quint32)> nativeKey)
+{
+    m_nativeKey = std::move(nativeKey);
+}
+
 void HotKeyCaptureEdit::showValue()
 {
     setText(FormatShortCutText(m_value, m_keyName));
@@ -92,7 +97,15 @@ void HotKeyCaptureEdit::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (IsQtModifierKey(key)) {
-        showHeldModifiers(modifiers);
+        // The window system may not count the pressed modifier as held yet.
+        Qt::KeyboardModifiers held = modifiers;
+        if (key == Qt::Key_Shift)
+            held |= Qt::ShiftModifier;
+        else if (key == Qt::Key_Control)
+            held |= Qt::ControlModifier;
+        else if (key == Qt::Key_Alt)
+            held |= Qt::AltModifier;
+        showHeldModifiers(held);
         event->accept();
         return;
     }
@@ -102,7 +115,9 @@ void HotKeyCaptureEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const int vk = QtKeyToVirtualKey(key, modifiers.testFlag(Qt::KeypadModifier));
+    int vk = QtKeyToVirtualKey(key, modifiers.testFlag(Qt::KeypadModifier));
+    if (vk == 0 && m_nativeKey)
+        vk = m_nativeKey(event->nativeScanCode());
     if (vk == 0) {
         event->ignore();
         return;

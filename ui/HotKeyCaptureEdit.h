@@ -20,6 +20,9 @@ public:
     void setValue(ShortCut value);
     // Names the keys the fixed table does not (punctuation and the like).
     void setKeyNameFunction(KeyNameFn keyName);
+    // Gives the virtual key of a key by the window system's code for it, for
+    // keys whose Qt key has none here (letters of a Cyrillic layout, say).
+    void setNativeKeyFunction(std::function<int(quint32 nativeScanCode)> nativeKey);
 
 Q_SIGNALS:
     void valueChanged(ShortCut value);
@@ -36,4 +39,5 @@ private:
 
     ShortCut m_value = 0;
     KeyNameFn m_keyName;
+    std::function<int(quint32)> m_nativeKey;
 };

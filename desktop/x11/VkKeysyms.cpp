@@ -97,3 +97,16 @@ quint32 virtualKeyToKeysym(int vk)
     }
     return 0;
 }
+
+int keysymToVirtualKey(quint32 keysym)
+{
+    if (keysym == 0)
+        return 0;
+    if (keysym >= XKB_KEY_A && keysym <= XKB_KEY_Z)
+        keysym += XKB_KEY_a - XKB_KEY_A;
+    for (int vk = 1; vk <= 0xFF; ++vk) {
+        if (virtualKeyToKeysym(vk) == keysym)
+            return vk;
+    }
+    return 0;
+}

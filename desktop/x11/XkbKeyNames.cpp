@@ -53,3 +53,14 @@ QString XkbKeyNames::keyName(int virtualKey) const
         return {};
     return QString::fromLatin1(name).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
+
+int XkbKeyNames::virtualKeyOfNativeKey(quint32 keycode) const
+{
+    if (keycode == 0 || keycode > 0xFF)
+        return 0;
+    for (quint32 group = 0; group < m_keyboard.groupCount(); ++group) {
+        if (const int vk = keysymToVirtualKey(m_keyboard.keysymAt(quint8(keycode), group, 0)))
+            return vk;
+    }
+    return 0;
+}

@@ -11,6 +11,7 @@ class XkbKeyNames final : public KeyNames
 public:
     explicit XkbKeyNames(const X11Keyboard &keyboard) : m_keyboard(keyboard) {}
     QString keyName(int virtualKey) const override;
+    int virtualKeyOfNativeKey(quint32 nativeScanCode) const override;
 
 private:
     const X11Keyboard &m_keyboard;

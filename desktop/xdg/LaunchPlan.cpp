@@ -29,7 +29,7 @@ QString protectHashes(const QString &text)
         const QChar c = text.at(i);
         if (c == u'\\' && quote != Quote::Single && i + 1 < text.size()) {
             out += c;
-            out += text.at(++i); // already escaped, or not special in double quotes
+            out += text.at(++i); // escaped already, or plain text in double quotes
             continue;
         }
         switch (quote) {

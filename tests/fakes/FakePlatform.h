@@ -170,7 +170,9 @@ class FakeKeyNames final : public KeyNames
 {
 public:
     QHash<int, QString> names; // virtual key -> name for keys outside the fixed table
+    QHash<quint32, int> nativeKeys; // native scan code -> virtual key
     QString keyName(int vk) const override { return names.value(vk); }
+    int virtualKeyOfNativeKey(quint32 code) const override { return nativeKeys.value(code); }
 };
 
 class FakeClock final : public Clock

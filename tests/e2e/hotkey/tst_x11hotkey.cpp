@@ -1,6 +1,9 @@
 // The X11 hotkey backend against a private X server: real grabs, real key
 // presses sent with XTest, another client holding a combination.
+#include "KeyNames.h"
+#include "KeyboardLayouts.h"
 #include "PrivateX.h"
+#include "RealPlatform.h"
 #include "VirtualKeys.h"
 #include "x11/X11HotkeyService.h"
 #include "x11/X11Keyboard.h"
@@ -143,6 +146,17 @@ private Q_SLOTS:
         qApp->removeNativeEventFilter(keyboard);
     }
 
+    // With an X server the real bundle has the X11 services, and says nothing.
+    void realPlatformChoosesTheX11Services()
+    {
+        RealPlatform platform;
+        Platform p = platform.bundle();
+        QVERIFY(p.hotkeys.isAvailable());
+        QVERIFY(p.layouts.isAvailable());
+        QVERIFY(!p.layouts.installedLayouts().isEmpty());
+        QCOMPARE(p.keyNames.keyName(VirtualKey::Oem1), QStringLiteral(";"));
+    }
+
     void atomIsTheSameForTheSameName()
     {
         QCOMPARE(hotkeys->addAtom(QStringLiteral("6F1C2A9E-3B47-4D8A-9E21-7C5B0D3F8A64")), atom);
@@ -256,6 +270,24 @@ private Q_SLOTS:
             hotkeys->activateWindow(&window);
             QTRY_COMPARE(other->inputFocus(), xcb_window_t(window.winId()));
         }
+        hotkeys->unregisterHotKey(atom);
+    }
+
+    // Run last: it changes the keyboard for good. In the French layout the Q
+    // is where the A was; the grab follows the key.
+    void aNewKeymapMovesTheGrab()
+    {
+        QCOMPARE(hotkeys->registerHotKey(atom, HotKeyModifier::Control | HotKeyModifier::Alt, 'Q'),
+                 HotkeyService::Result::Registered);
+        const quint8 before = key(XKB_KEY_q);
+        QSignalSpy reread(keyboard, &X11Keyboard::keymapChanged);
+        QVERIFY(PrivateX::run(
+            {QStringLiteral("setxkbmap"), QStringLiteral("-layout"), QStringLiteral("fr")}));
+        QTRY_VERIFY(!reread.isEmpty());
+        const quint8 after = key(XKB_KEY_q);
+        QVERIFY(after != 0 && after != before);
+        QCOMPARE(activationsFor({control, alt, after}), QList<int>{atom});
+        QCOMPARE(activationsFor({control, alt, before}), QList<int>{});
         hotkeys->unregisterHotKey(atom);
     }
 };

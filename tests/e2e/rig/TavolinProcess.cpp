@@ -11,6 +11,7 @@ namespace E2E {
 TavolinProcess::TavolinProcess(XSession &session) : m_session(session), m_env(session.env())
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    XSession::tieToTest(m_process);
 }
 
 TavolinProcess::~TavolinProcess()

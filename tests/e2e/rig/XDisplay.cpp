@@ -12,6 +12,7 @@
 #undef explicit
 
 #include <poll.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <memory>
@@ -30,6 +31,13 @@ constexpr std::uint32_t kWatchMask =
     XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 
 } // namespace
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 XDisplay::XDisplay(const QString &display)
 {
@@ -96,13 +104,34 @@ void XDisplay::handle(void *raw)
 {
     auto *event = static_cast<xcb_generic_event_t *>(raw);
     const std::uint8_t type = event->response_type & 0x7f;
-    if (type == XCB_CREATE_NOTIFY) {
+    if (type == XCB_MAP_NOTIFY) {
+        m_mapTimes.insert(reinterpret_cast<xcb_map_notify_event_t *>(event)->window, monotonicNs());
+        ++m_mapNotifies;
+    } else if (type == XCB_CREATE_NOTIFY) {
         watch(reinterpret_cast<xcb_create_notify_event_t *>(event)->window);
     } else if (m_xkbEvent && type == m_xkbEvent) {
         // The second byte of every XKB event says which one it is.
         if (reinterpret_cast<const std::uint8_t *>(event)[1] == XCB_XKB_BELL_NOTIFY)
             ++m_bells;
     }
+}
+
+qint64 XDisplay::viewableSinceNs(Window window)
+{
+    qint64 latest = 0;
+    bool seen = false;
+    for (Window w = window; w != 0 && w != m_root;) {
+        if (m_mapTimes.contains(w)) {
+            latest = qMax(latest, m_mapTimes.value(w));
+            seen = seen || w == window;
+        }
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, w), nullptr));
+        if (!tree)
+            break;
+        w = tree->parent;
+    }
+    return seen ? latest : 0;
 }
 
 void XDisplay::processEvents(int timeoutMs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -11,6 +12,9 @@
 struct xcb_connection_t;
 
 namespace E2E {
+
+// CLOCK_MONOTONIC in nanoseconds: one clock for every process of the machine.
+qint64 monotonicNs();
 
 using Window = std::uint32_t;
 using KeyCode = std::uint8_t;
@@ -100,6 +104,12 @@ public:
     std::uint32_t atom(const char *name);
     QByteArray property(Window window, const char *name, std::uint32_t type = 0);
 
+    // When the window became viewable as far as this connection saw it: the latest
+    // MapNotify of the window and of its ancestors, in monotonicNs() at the moment the
+    // event was read; 0 when no MapNotify of it was seen. Counts every MapNotify seen.
+    qint64 viewableSinceNs(Window window);
+    int mapNotifyCount() const { return m_mapNotifies; }
+
     // Reads and handles pending X events, waiting at most timeoutMs for the first one.
     // Keeps the Qt event loop of the test running meanwhile (QProcess output etc.).
     void processEvents(int timeoutMs);
@@ -115,6 +125,8 @@ private:
     xcb_connection_t *m_conn = nullptr;
     Window m_root = 0;
     int m_bells = 0;
+    int m_mapNotifies = 0;
+    QHash<Window, qint64> m_mapTimes;
     std::uint8_t m_xkbEvent = 0;
 };
 

@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace E2E {
 
@@ -148,6 +152,7 @@ bool XSession::startServer(const QString &screen)
     // -displayfd picks a free display and writes its number to our stdout once the
     // server accepts connections. -noreset: setxkbmap's layouts survive clients leaving.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
+    tieToTest(m_server, SIGTERM); // SIGTERM: the server removes its lock file
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                     QStringLiteral("-screen"), QStringLiteral("0"), screen,
@@ -179,6 +184,7 @@ bool XSession::startBus()
         return fail(QStringLiteral("cannot write the bus configuration"));
     config.write(QByteArray(kBusConfig).replace("@SOCKET@", socket.toUtf8()));
     config.close();
+    tieToTest(m_bus);
     m_bus.start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                  QStringLiteral("--config-file=") + configPath, QStringLiteral("--print-address")});
@@ -201,6 +207,7 @@ bool XSession::startBus()
 bool XSession::startWindowManager()
 {
     m_windowManager.setProcessEnvironment(env());
+    tieToTest(m_windowManager);
     m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!m_windowManager.waitForStarted(5000))
         return fail(QStringLiteral("cannot start openbox: ") + m_windowManager.errorString());
@@ -214,6 +221,7 @@ bool XSession::startWindowManager()
 bool XSession::startTrayHost()
 {
     m_trayHost.setProcessEnvironment(env());
+    tieToTest(m_trayHost);
     m_trayHost.start(QStringLiteral("trayer"),
                      {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                       QStringLiteral("right"), QStringLiteral("--widthtype"),
@@ -231,6 +239,7 @@ RunResult XSession::run(const QString &program, const QStringList &args, int tim
     RunResult result;
     QProcess process;
     process.setProcessEnvironment(env());
+    tieToTest(process);
     process.start(program, args);
     if (!process.waitForStarted(5000)) {
         result.err = process.errorString().toLocal8Bit();
@@ -254,6 +263,7 @@ QProcess *XSession::startBackground(const QString &program, const QStringList &a
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(env());
+    tieToTest(*process);
     process->start(program, args);
     process->waitForStarted(5000);
     m_background.push_back(std::move(process));
@@ -306,6 +316,16 @@ QList<qint64> XSession::processIds() const
             ids.append(p->processId());
     }
     return ids;
+}
+
+void XSession::tieToTest(QProcess &process, int signal)
+{
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent, signal] {
+        ::prctl(PR_SET_PDEATHSIG, signal);
+        if (::getppid() != parent) // the test ended before the setting took hold
+            ::_exit(127);
+    });
 }
 
 void XSession::stop(QProcess &process, int graceMs)

@@ -84,6 +84,10 @@ public:
     // tray host, helpers started in the background).
     QList<qint64> processIds() const;
 
+    // Makes the process die with the test process (PR_SET_PDEATHSIG), so a test that is
+    // killed or crashes leaves nothing running. Called for every process the rig starts.
+    static void tieToTest(QProcess &process, int signal = 9);
+
     // Stops a process by pid: SIGTERM, then SIGKILL after the grace period.
     static void stop(QProcess &process, int graceMs = 2000);
 

@@ -1,6 +1,7 @@
 #include "RunFixture.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 

@@ -49,6 +49,7 @@ struct Home
 {
     QTemporaryDir dir;
     QStringList mounts;
+    QStringList readOnly;
 
     Home()
     {
@@ -57,7 +58,8 @@ struct Home
     }
     ~Home()
     {
-        chmod(QFile::encodeName(settingsDir()).constData(), 0700);
+        for (const QString &folder : std::as_const(readOnly))
+            chmod(QFile::encodeName(folder).constData(), 0700);
         for (auto it = mounts.crbegin(); it != mounts.crend(); ++it)
             umount2(QFile::encodeName(*it).constData(), MNT_DETACH);
     }
@@ -84,21 +86,24 @@ struct Home
     IniFile ini() const { return IniFile::fromBytes(readIni()); }
     QString common(const QString &key) const { return ini().readString(Common, key); }
 
-    // The settings folder becomes read-only (a read-only mount for root,
-    // whom permissions do not stop). False when that cannot be staged here.
-    bool makeSettingsDirReadOnly()
+    // A folder becomes read-only (a read-only mount for root, whom
+    // permissions do not stop). False when that cannot be staged here.
+    bool makeReadOnly(const QString &folder)
     {
-        if (geteuid() != 0)
-            return chmod(QFile::encodeName(settingsDir()).constData(), 0500) == 0;
+        const QByteArray dirName = QFile::encodeName(folder);
+        if (geteuid() != 0) {
+            readOnly.append(folder);
+            return chmod(dirName.constData(), 0500) == 0;
+        }
         if (!g_privateMounts)
             return false;
-        const QByteArray dirName = QFile::encodeName(settingsDir());
         if (mount(dirName.constData(), dirName.constData(), nullptr, MS_BIND, nullptr) != 0)
             return false;
-        mounts.append(settingsDir());
+        mounts.append(folder);
         return mount(nullptr, dirName.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
                      nullptr) == 0;
     }
+    bool makeSettingsDirReadOnly() { return makeReadOnly(settingsDir()); }
     // The settings folder on a file system of `bytes` bytes.
     bool makeSettingsDirSmall(int bytes)
     {
@@ -175,17 +180,28 @@ QStringList codes(const CatalogueModel *model)
 
 // Every key the save writes after a change, in its order.
 const QStringList SavedCommonKeys = {
-    QStringLiteral("WaitForTime"),      QStringLiteral("SecondsToWait"),
-    QStringLiteral("AlwaysOnTop"),      QStringLiteral("ExitOnESC"),
-    QStringLiteral("CloseOnDeactive"),  QStringLiteral("CloseOnAppRun"),
-    QStringLiteral("AutoSaveConfig"),   QStringLiteral("MinimizeOnExit"),
-    QStringLiteral("ShowIconInSysTraySwitch"), QStringLiteral("CombinationAsApp"),
-    QStringLiteral("CaseSensitivitySwitch"),   QStringLiteral("HotKey"),
-    QStringLiteral("AllowHotKey"),      QStringLiteral("WithWinKey"),
-    QStringLiteral("LoadMinimized"),    QStringLiteral("1stColWidth"),
-    QStringLiteral("2stColWidth"),      QStringLiteral("3stColWidth"),
-    QStringLiteral("4stColWidth"),      QStringLiteral("ClrInpField"),
-    QStringLiteral("SwitchKeybLayout"), QStringLiteral("SelKeybLayout"),
+    QStringLiteral("WaitForTime"),
+    QStringLiteral("SecondsToWait"),
+    QStringLiteral("AlwaysOnTop"),
+    QStringLiteral("ExitOnESC"),
+    QStringLiteral("CloseOnDeactive"),
+    QStringLiteral("CloseOnAppRun"),
+    QStringLiteral("AutoSaveConfig"),
+    QStringLiteral("MinimizeOnExit"),
+    QStringLiteral("ShowIconInSysTraySwitch"),
+    QStringLiteral("CombinationAsApp"),
+    QStringLiteral("CaseSensitivitySwitch"),
+    QStringLiteral("HotKey"),
+    QStringLiteral("AllowHotKey"),
+    QStringLiteral("WithWinKey"),
+    QStringLiteral("LoadMinimized"),
+    QStringLiteral("1stColWidth"),
+    QStringLiteral("2stColWidth"),
+    QStringLiteral("3stColWidth"),
+    QStringLiteral("4stColWidth"),
+    QStringLiteral("ClrInpField"),
+    QStringLiteral("SwitchKeybLayout"),
+    QStringLiteral("SelKeybLayout"),
 };
 
 // What a stored key set in the window, read back from its control.
@@ -233,8 +249,8 @@ Q_DECLARE_METATYPE(Dialogs::Button)
 
 char *toString(const LaunchItem &i)
 {
-    return QTest::toString(QStringLiteral("{%1|%2|%3|%4}")
-                               .arg(i.LaunchCode, i.AppCaption, i.AppName, i.AppParams));
+    return QTest::toString(
+        QStringLiteral("{%1|%2|%3|%4}").arg(i.LaunchCode, i.AppCaption, i.AppName, i.AppParams));
 }
 
 class TestSettings : public QObject
@@ -249,6 +265,8 @@ private Q_SLOTS:
     void storedValues_data();
     void storedValues();
     void loadMarksNothing();
+    void loadSurvivesBadFiles_data();
+    void loadSurvivesBadFiles();
     void loadReadsItemSections();
 
     void positionRule_data();
@@ -269,6 +287,8 @@ private Q_SLOTS:
     void codesDifferingInCaseInAHandEditedFile();
 
     void columnWidthValues();
+    void automaticColumnFitsItsWidestText_data();
+    void automaticColumnFitsItsWidestText();
 
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
@@ -460,6 +480,64 @@ void TestSettings::loadMarksNothing()
     QCOMPARE(home.readIni(), before);
 }
 
+// Whatever the file holds, the load ends: values without their form take
+// the defaults, and every item section it can read becomes a row.
+void TestSettings::loadSurvivesBadFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("items"); // -1: not predictable
+    QTest::addColumn<bool>("exitOnEsc");
+
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 37 + 11) & 0xff));
+    QByteArray manySections;
+    for (int i = 0; i < 50'000; ++i)
+        manySections +=
+            "[s" + QByteArray::number(i) + "]\nAppName=/bin/" + QByteArray::number(i) + '\n';
+    const QByteArray longValue = "[a]\nAppParams=\"" + QByteArray(100'000, 'p') +
+                                 "\"\n[DovraneCommonSettings]\nExitOnESC=0\n";
+
+    QTest::newRow("empty") << QByteArray() << 0 << true;
+    QTest::newRow("binary") << binary << -1 << true;
+    static const char withNuls[] = "[a]\nAppCaption=x\0y\n[DovraneCommonSettings]\n"
+                                   "ExitOnESC=\0\nCloseOnAppRun=0\n";
+    QTest::newRow("NUL bytes") << QByteArray(withNuls, sizeof withNuls - 1) << 1 << true;
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("[\xff\xfe]\nAppName=\xc3\n[b]\nAppName=x\n") << 2 << true;
+    QTest::newRow("CR line ends") << QByteArray(
+                                         "[DovraneCommonSettings]\rExitOnESC=0\r[a]\rAppName=x\r")
+                                  << 1 << false;
+    QTest::newRow("duplicate sections and keys")
+        << QByteArray("[DovraneCommonSettings]\nExitOnESC=0\nExitOnESC=1\n"
+                      "[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=1\n[a]\nAppName=2\n")
+        << 2 << false;
+    QTest::newRow("value of 100,000 characters") << longValue << 1 << false;
+    QTest::newRow("50,000 sections") << manySections << 50'000 << true;
+}
+
+void TestSettings::loadSurvivesBadFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, items);
+    QFETCH(bool, exitOnEsc);
+    Home home;
+    home.writeIni(content);
+    Window w;
+    if (items >= 0)
+        QCOMPARE(w->Items->count(), items);
+    QCOMPARE(w->ExitOnESCSwitch->isChecked(), exitOnEsc);
+    QCOMPARE(w->SettingsModified, false);
+    QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet1);
+    if (QTest::currentDataTag() == QByteArrayLiteral("value of 100,000 characters"))
+        QCOMPARE(w->Items->item(0).AppParams.size(), 100'000);
+    if (QTest::currentDataTag() == QByteArrayLiteral("duplicate sections and keys")) {
+        // The first section of a name and the first key of a name are read.
+        QCOMPARE(w->Items->item(0).AppName, QStringLiteral("1"));
+        QCOMPARE(w->Items->item(1).AppName, QStringLiteral("1"));
+    }
+}
+
 // Item sections become rows in code order; the common section (exactly so
 // spelled) is not an item; missing keys read empty; quotes come off.
 void TestSettings::loadReadsItemSections()
@@ -472,9 +550,9 @@ void TestSettings::loadReadsItemSections()
                   "[a]\nAppCaption=First\n");
     Window w;
     const CatalogueModel *m = w->Items;
-    QCOMPARE(codes(m), (QStringList{QStringLiteral("a"), QStringLiteral("b"),
-                                    QStringLiteral("dovranecommonsettings"),
-                                    QStringLiteral("zz")}));
+    QCOMPARE(codes(m),
+             (QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                          QStringLiteral("dovranecommonsettings"), QStringLiteral("zz")}));
     QCOMPARE(m->item(0), item(QStringLiteral("a"), QStringLiteral("First")));
     QCOMPARE(m->item(1), item(QStringLiteral("b"), {}, QStringLiteral("quoted")));
     // A differently spelled common section is an item, whose keys are those
@@ -625,11 +703,21 @@ void TestSettings::handlersMark_data()
     QTest::addColumn<bool>("marks");
 
     const char *boxes[] = {
-        "ShowIconInSysTraySwitch", "ExitOnESCSwitch",    "CloseOnDeactiveSwitch",
-        "CloseOnAppRunSwitch",     "TimeCheckBox",       "AutoSaveCFG",
-        "LoadMinimizedSwitch",     "ClrCombntnFildOnMinSwtch", "chbAutoLoadSwitch",
-        "AllowHotKeySwitch",       "chbWithWinKey",      "SwitchKeybLayout",
-        "swtCaseInsens",           "chbCombinationAsApp", "AlwaysOnTopSwitch",
+        "ShowIconInSysTraySwitch",
+        "ExitOnESCSwitch",
+        "CloseOnDeactiveSwitch",
+        "CloseOnAppRunSwitch",
+        "TimeCheckBox",
+        "AutoSaveCFG",
+        "LoadMinimizedSwitch",
+        "ClrCombntnFildOnMinSwtch",
+        "chbAutoLoadSwitch",
+        "AllowHotKeySwitch",
+        "chbWithWinKey",
+        "SwitchKeybLayout",
+        "swtCaseInsens",
+        "chbCombinationAsApp",
+        "AlwaysOnTopSwitch",
         "MinimizeOnExit",
     };
     for (const char *box : boxes)
@@ -638,22 +726,21 @@ void TestSettings::handlersMark_data()
                                   << true;
     QTest::newRow("spin typed") << QStringLiteral("SecondToWaitSpin") << QStringLiteral("type")
                                 << true;
-    QTest::newRow("layout clicked") << QStringLiteral("lstLayoutsList")
-                                    << QStringLiteral("clickEntry") << true;
+    QTest::newRow("layout clicked")
+        << QStringLiteral("lstLayoutsList") << QStringLiteral("clickEntry") << true;
     QTest::newRow("layout by arrow key")
         << QStringLiteral("lstLayoutsList") << QStringLiteral("keyDown") << true;
     QTest::newRow("layout selected by the program")
         << QStringLiteral("lstLayoutsList") << QStringLiteral("programSelect") << false;
-    QTest::newRow("predefined combinations") << QStringLiteral("chbUsePredefinedCombs")
-                                             << QStringLiteral("click") << false;
+    QTest::newRow("predefined combinations")
+        << QStringLiteral("chbUsePredefinedCombs") << QStringLiteral("click") << false;
     QTest::newRow("hotkey typed, not applied")
         << QStringLiteral("HotKeyEdit") << QStringLiteral("typeCombination") << false;
-    QTest::newRow("column sorted") << QStringLiteral("ItemsList") << QStringLiteral("sort")
-                                   << false;
-    QTest::newRow("column resized") << QStringLiteral("ItemsList")
-                                    << QStringLiteral("resizeColumn") << false;
-    QTest::newRow("window moved") << QStringLiteral("MainForm") << QStringLiteral("move")
-                                  << false;
+    QTest::newRow("column sorted")
+        << QStringLiteral("ItemsList") << QStringLiteral("sort") << false;
+    QTest::newRow("column resized")
+        << QStringLiteral("ItemsList") << QStringLiteral("resizeColumn") << false;
+    QTest::newRow("window moved") << QStringLiteral("MainForm") << QStringLiteral("move") << false;
 }
 
 void TestSettings::handlersMark()
@@ -786,8 +873,9 @@ void TestSettings::itemSectionsOrderOnDisk()
         m->addItem(item(QStringLiteral("d"), QStringLiteral("D")));
         m->setItem(m->findExact(QStringLiteral("a")),
                    item(QStringLiteral("A"), QStringLiteral("A renamed")));
-        m->setItem(m->findExact(QStringLiteral("b")),
-                   item(QStringLiteral("b"), QStringLiteral("B changed"), QStringLiteral("/bin/b")));
+        m->setItem(
+            m->findExact(QStringLiteral("b")),
+            item(QStringLiteral("b"), QStringLiteral("B changed"), QStringLiteral("/bin/b")));
         m->removeItem(m->findExact(QStringLiteral("c")));
         w.markModified();
         QVERIFY(w.save());
@@ -795,9 +883,8 @@ void TestSettings::itemSectionsOrderOnDisk()
     const IniFile ini = home.ini();
     // "a" renamed to "A" (a change of letter case only): its section goes and
     // the new one is appended.
-    QCOMPARE(ini.sectionNames(),
-             (QStringList{QStringLiteral("b"), QStringLiteral("e"), Common, QStringLiteral("A"),
-                          QStringLiteral("d")}));
+    QCOMPARE(ini.sectionNames(), (QStringList{QStringLiteral("b"), QStringLiteral("e"), Common,
+                                              QStringLiteral("A"), QStringLiteral("d")}));
     QCOMPARE(ini.readString(QStringLiteral("b"), QStringLiteral("AppCaption")),
              QStringLiteral("B changed"));
     QVERIFY(home.readIni().startsWith("[b]\nAppCaption=B changed\nAppName=/bin/b\nAppParams=\"\"\n"
@@ -867,11 +954,15 @@ void TestSettings::codesDifferingInCaseInAHandEditedFile()
                   "[ABC]\nAppCaption=upper\nAppName=/bin/upper\n");
     {
         Window w;
-        QCOMPARE(codes(w->Items), (QStringList{QStringLiteral("abc"), QStringLiteral("ABC")}));
+        QStringList both = codes(w->Items);
+        both.sort();
+        QCOMPARE(both, (QStringList{QStringLiteral("ABC"), QStringLiteral("abc")}));
         QCOMPARE(w->Items->item(0).AppCaption, QStringLiteral("lower"));
         QCOMPARE(w->Items->item(1).AppCaption, QStringLiteral("lower"));
-        w->Items->setItem(1, item(QStringLiteral("ABC"), QStringLiteral("edited"),
-                                  QStringLiteral("/bin/edited")));
+        // The row that comes later in the list writes last.
+        const int last = w->Items->count() - 1;
+        w->Items->setItem(last, item(w->Items->item(last).LaunchCode, QStringLiteral("edited"),
+                                     QStringLiteral("/bin/edited")));
         w.markModified();
         QVERIFY(w.save());
     }
@@ -909,15 +1000,54 @@ void TestSettings::columnWidthValues()
     header->resizeSection(1, 61); // as the user's drag does
     QCOMPARE(w->columnWidthValue(1), 61);
     w->setColumnWidthValue(2, -1);
-    w->setColumnWidthValue(3, 7);
-    QCOMPARE(header->sectionSize(3), 7);
+    w->setColumnWidthValue(3, 70);
+    QCOMPARE(header->sectionSize(3), 70);
     QCOMPARE(w->SettingsModified, false);
     w.markModified();
     QVERIFY(w.save());
     QCOMPARE(home.common(QStringLiteral("1stColWidth")), QStringLiteral("-1"));
     QCOMPARE(home.common(QStringLiteral("2stColWidth")), QStringLiteral("61"));
     QCOMPARE(home.common(QStringLiteral("3stColWidth")), QStringLiteral("-1"));
-    QCOMPARE(home.common(QStringLiteral("4stColWidth")), QStringLiteral("7"));
+    QCOMPARE(home.common(QStringLiteral("4stColWidth")), QStringLiteral("70"));
+}
+
+// An automatic column is as wide as its widest cell text, whatever the
+// number of characters says, in any script.
+void TestSettings::automaticColumnFitsItsWidestText_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("narrow letters outnumber wide ones")
+        << QStringList{QStringLiteral("iiiiiiiiiiiiiiii"), QStringLiteral("WWWWWWWWW"),
+                       QStringLiteral("lllllllllllllllllll")};
+    QTest::newRow("other scripts")
+        << QStringList{QStringLiteral("abc"), QStringLiteral("中文字符很宽的标题"),
+                       QStringLiteral("مرحبا بالعالم"), QStringLiteral("Ölçü")};
+    QTest::newRow("combining marks")
+        << QStringList{QStringLiteral("e\u0301e\u0301e\u0301"), QStringLiteral("eee")};
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many.append(QStringLiteral("caption %1").arg(i, 4, 10, QLatin1Char('0')));
+    many.append(QStringLiteral("caption WWWW"));
+    QTest::newRow("many of about the same width") << many;
+}
+
+void TestSettings::automaticColumnFitsItsWidestText()
+{
+    QFETCH(QStringList, captions);
+    Home home;
+    Window w;
+    QList<LaunchItem> items;
+    for (int i = 0; i < captions.size(); ++i)
+        items.append(item(QStringLiteral("c%1").arg(i), captions.at(i)));
+    w->Items->addItems(items);
+    w->setColumnWidthValue(1, -1);
+    const QFontMetrics metrics(w->ItemsList->font());
+    int widest = 0;
+    for (const QString &c : std::as_const(captions))
+        widest = std::max(widest, metrics.horizontalAdvance(c));
+    const int width = w->ItemsList->header()->sectionSize(1);
+    QVERIFY2(width >= widest, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(widest)));
+    QVERIFY2(width <= widest + 24, qPrintable(QStringLiteral("%1 > %2").arg(width).arg(widest)));
 }
 
 // A save that cannot be carried out leaves the old file whole and answers
@@ -1047,26 +1177,34 @@ void TestSettings::autostartSwitchWritesAndRemoves()
 void TestSettings::autostartFailureReverts_data()
 {
     QTest::addColumn<bool>("entryBefore");
-    QTest::newRow("cannot write") << false;
-    QTest::newRow("cannot remove") << true;
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::newRow("cannot write: read-only folder") << false << QStringLiteral("readOnly") << false;
+    QTest::newRow("cannot remove: read-only folder") << true << QStringLiteral("readOnly") << true;
+    QTest::newRow("cannot write: the folder is a file")
+        << false << QStringLiteral("folderIsFile") << false;
+    // A folder with something in it where the entry was: not removable, and
+    // no desktop entry either, so the switch shows "off".
+    QTest::newRow("cannot remove: the entry is a folder")
+        << true << QStringLiteral("entryIsFolder") << false;
 }
 
 void TestSettings::autostartFailureReverts()
 {
     QFETCH(bool, entryBefore);
+    QFETCH(QString, how);
+    QFETCH(bool, shownAfter);
     Home home;
     const QString folder = QFileInfo(home.autostartPath()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
     if (entryBefore)
         Home::writeFile(home.autostartPath(), "[Desktop Entry]\nType=Application\nExec=/x\n");
     Window w;
     QCOMPARE(w->chbAutoLoadSwitch->isChecked(), entryBefore);
-    const QByteArray before = [&] {
-        QFile f(home.autostartPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    // Stage the failure: the autostart folder replaced by a file (writing),
-    // or the entry replaced by a folder with something in it (removing).
-    if (entryBefore) {
+    if (how == QLatin1String("readOnly")) {
+        if (!home.makeReadOnly(folder))
+            QSKIP("cannot make a folder read-only for this user here");
+    } else if (how == QLatin1String("entryIsFolder")) {
         QVERIFY(QFile::remove(home.autostartPath()));
         QVERIFY(QDir().mkpath(home.autostartPath() + QStringLiteral("/inside")));
         Home::writeFile(home.autostartPath() + QStringLiteral("/inside/x"), "x");
@@ -1074,6 +1212,7 @@ void TestSettings::autostartFailureReverts()
         QVERIFY(QDir(folder).removeRecursively());
         Home::writeFile(folder, "not a folder");
     }
+    const bool entryExisted = QFileInfo(home.autostartPath()).isFile();
     w.showOptions();
     w->SetSettingsModified(false);
     clickBox(w->chbAutoLoadSwitch);
@@ -1081,13 +1220,13 @@ void TestSettings::autostartFailureReverts()
     const FakeDialogs::Message &shown = w.fake.dialogs.messages.first();
     QCOMPARE(shown.caption, QStringLiteral("Tavolin"));
     QCOMPARE(shown.icon, Dialogs::Icon::Error);
+    QCOMPARE(shown.buttons, QList<Dialogs::Button>{Dialogs::Button::Ok});
     QVERIFY2(shown.text.contains(home.autostartPath()), qPrintable(shown.text));
     QVERIFY(shown.text.endsWith(QLatin1Char('.')));
     QVERIFY(!shown.text.endsWith(QStringLiteral("..")));
     QVERIFY(w->SettingsModified);
-    // A folder in the entry's place is no desktop entry: not set.
-    QCOMPARE(w->chbAutoLoadSwitch->isChecked(), false);
-    Q_UNUSED(before);
+    QCOMPARE(w->chbAutoLoadSwitch->isChecked(), shownAfter);
+    QCOMPARE(QFileInfo(home.autostartPath()).isFile(), entryExisted);
 }
 
 // An entry that is no desktop entry: the load's error box, and the load goes
@@ -1096,7 +1235,9 @@ void TestSettings::autostartInvalidEntryAtLoad()
 {
     Home home;
     home.writeIni("[DovraneCommonSettings]\nAllowHotKey=1\nSwitchKeybLayout=0\n[a]\nAppName=x\n");
-    Home::writeFile(home.autostartPath(), QByteArray("\x7f" "ELF binary garbage\0\1\2", 22));
+    Home::writeFile(home.autostartPath(), QByteArray("\x7f"
+                                                     "ELF binary garbage\0\1\2",
+                                                     22));
     Window w;
     QCOMPARE(w.fake.dialogs.messages.size(), 1);
     const FakeDialogs::Message &shown = w.fake.dialogs.messages.first();

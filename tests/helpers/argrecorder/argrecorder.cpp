@@ -5,16 +5,17 @@
 // which is then left out of the record). No Qt, so it starts fast.
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -146,10 +147,7 @@ int main(int argc, char **argv)
 
     // Stay alive a while when asked, for tests that look at a running program.
     if (const char *ms = std::getenv("TAVOLIN_ARGRECORDER_SLEEP_MS")) {
-        const long wait = std::strtol(ms, nullptr, 10);
-        timespec ts{wait / 1000, (wait % 1000) * 1000000L};
-        while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(ms, nullptr, 10)));
     }
     return 0;
 }

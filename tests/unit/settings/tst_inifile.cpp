@@ -2,6 +2,8 @@
 // give back, and that untouched bytes stay as they were.
 #include "IniFile.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +25,163 @@ void run(IniFile &ini, const QStringList &script)
     }
 }
 
+// The rules of the file written the plain way: a list of lines searched from
+// the top for every call, as the classic profile functions do. The document
+// must give the same bytes and the same answers after every step.
+class ReferenceIni
+{
+public:
+    explicit ReferenceIni(QByteArray content)
+    {
+        if (content.startsWith("\xEF\xBB\xBF")) {
+            m_bom = content.left(3);
+            content.remove(0, 3);
+        }
+        qsizetype pos = 0;
+        while (pos < content.size()) {
+            qsizetype stop = pos;
+            while (stop < content.size() && content[stop] != '\n' && content[stop] != '\r')
+                ++stop;
+            Line line{content.mid(pos, stop - pos), {}};
+            if (stop < content.size()) {
+                const bool crlf =
+                    content[stop] == '\r' && stop + 1 < content.size() && content[stop + 1] == '\n';
+                line.end = content.mid(stop, crlf ? 2 : 1);
+            }
+            if (m_eol.isEmpty())
+                m_eol = line.end;
+            pos = stop + qMax<qsizetype>(line.end.size(), 1);
+            m_lines.push_back(line);
+        }
+        if (m_eol.isEmpty())
+            m_eol = "\n";
+    }
+
+    QByteArray bytes() const
+    {
+        QByteArray out = m_bom;
+        for (const Line &l : m_lines)
+            out += l.text + l.end;
+        return out;
+    }
+
+    QStringList names() const
+    {
+        QStringList names;
+        QString name;
+        for (const Line &l : m_lines)
+            if (header(l.text, &name) && !name.isEmpty())
+                names.append(name);
+        return names;
+    }
+
+    QString read(const QString &section, const QString &key) const
+    {
+        const qsizetype at = findEntry(findSection(section), key);
+        if (at < 0)
+            return u"<none>"_s;
+        const QByteArray &text = m_lines[size_t(at)].text;
+        QByteArray value = trimmed(text.mid(text.indexOf('=') + 1));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.mid(1, value.size() - 2);
+        return QString::fromUtf8(value);
+    }
+
+    void write(const QString &section, const QString &key, const QString &value)
+    {
+        const qsizetype h = findSection(section);
+        if (h < 0) {
+            if (!m_lines.empty() && m_lines.back().end.isEmpty())
+                m_lines.back().end = m_eol;
+            m_lines.push_back({'[' + section.toUtf8() + ']', m_eol});
+            m_lines.push_back({key.toUtf8() + '=' + value.toUtf8(), m_eol});
+            return;
+        }
+        const qsizetype at = findEntry(h, key);
+        if (at >= 0) {
+            QByteArray &text = m_lines[size_t(at)].text;
+            text = trimmed(text.left(text.indexOf('='))) + '=' + value.toUtf8();
+            return;
+        }
+        qsizetype last = h;
+        for (qsizetype j = h + 1; j < end(h); ++j)
+            if (isEntry(m_lines[size_t(j)].text))
+                last = j;
+        if (m_lines[size_t(last)].end.isEmpty())
+            m_lines[size_t(last)].end = m_eol;
+        m_lines.insert(m_lines.begin() + last + 1, {key.toUtf8() + '=' + value.toUtf8(), m_eol});
+    }
+
+    void erase(const QString &section)
+    {
+        const qsizetype h = findSection(section);
+        if (h >= 0)
+            m_lines.erase(m_lines.begin() + h, m_lines.begin() + end(h));
+    }
+
+private:
+    struct Line
+    {
+        QByteArray text;
+        QByteArray end;
+    };
+
+    static QByteArray trimmed(QByteArray t)
+    {
+        while (!t.isEmpty() && (t.front() == ' ' || t.front() == '\t'))
+            t.remove(0, 1);
+        while (!t.isEmpty() && (t.back() == ' ' || t.back() == '\t'))
+            t.chop(1);
+        return t;
+    }
+    static bool header(const QByteArray &text, QString *name)
+    {
+        const QByteArray t = trimmed(text);
+        if (!t.startsWith('['))
+            return false;
+        const qsizetype close = t.indexOf(']');
+        *name = QString::fromUtf8(trimmed(t.mid(1, close < 0 ? -1 : close - 1)));
+        return true;
+    }
+    static bool isEntry(const QByteArray &text)
+    {
+        const QByteArray t = trimmed(text);
+        return !t.startsWith('[') && !t.startsWith(';') && t.contains('=');
+    }
+    qsizetype findSection(const QString &section) const
+    {
+        QString name;
+        for (size_t i = 0; i < m_lines.size(); ++i)
+            if (header(m_lines[i].text, &name) && name.compare(section, Qt::CaseInsensitive) == 0)
+                return qsizetype(i);
+        return -1;
+    }
+    qsizetype end(qsizetype h) const
+    {
+        QString name;
+        qsizetype j = h + 1;
+        while (j < qsizetype(m_lines.size()) && !header(m_lines[size_t(j)].text, &name))
+            ++j;
+        return j;
+    }
+    qsizetype findEntry(qsizetype h, const QString &key) const
+    {
+        if (h < 0)
+            return -1;
+        for (qsizetype j = h + 1; j < end(h); ++j) {
+            const QByteArray &text = m_lines[size_t(j)].text;
+            if (isEntry(text) && QString::fromUtf8(trimmed(text.left(text.indexOf('='))))
+                                         .compare(key, Qt::CaseInsensitive) == 0)
+                return j;
+        }
+        return -1;
+    }
+
+    QByteArray m_bom;
+    QByteArray m_eol;
+    std::vector<Line> m_lines;
+};
+
 } // namespace
 
 class TestIniFile : public QObject
@@ -38,7 +197,10 @@ private slots:
     void lookups();
     void listing_data();
     void listing();
+    void largeSection_data();
+    void largeSection();
     void duplicateSectionsErasedOneByOne();
+    void matchesPlainImplementation();
     void unchangedWriteChangesNothing();
     void copiesAreIndependent();
 };
@@ -73,6 +235,9 @@ void TestIniFile::writes_data()
     QTest::newRow("last line without a line end, new section")
         << QByteArray("[a]\nx=1") << QStringList{u"w|b|y|2"_s}
         << QByteArray("[a]\nx=1\n[b]\ny=2\n");
+    QTest::newRow("a line end given to the last line stays")
+        << QByteArray("[a]\nx=1") << QStringList{u"w|b|y|2"_s, u"e|b"_s}
+        << QByteArray("[a]\nx=1\n");
     QTest::newRow("last line without a line end, replaced")
         << QByteArray("[a]\nx=1") << QStringList{u"w|a|x|2"_s} << QByteArray("[a]\nx=2");
     QTest::newRow("CR LF kept") << QByteArray("[a]\r\nx=1\r\n")
@@ -135,8 +300,11 @@ void TestIniFile::writes()
     run(ini, script);
     QCOMPARE(ini.toBytes(), after);
     QCOMPARE(ini.isModified(), before != after);
-    // What was written reads back, and the result is stable when parsed again.
+    // What was written reads back (unless erased), and the result is stable
+    // when parsed again.
     for (const QString &step : script) {
+        if (script.filter(QRegularExpression(u"^e\\|"_s)).size() > 0)
+            break;
         const QStringList f = step.split(u'|');
         if (f[0] == u"w" && f[3].trimmed() == f[3] && !f[3].startsWith(u'"'))
             QCOMPARE(ini.readString(f[1], f[2]), f[3]);
@@ -239,6 +407,45 @@ void TestIniFile::listing()
     QCOMPARE(IniFile::fromBytes(content).sectionNames(), names);
 }
 
+void TestIniFile::largeSection_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::newRow("few keys") << 5;
+    QTest::newRow("many keys") << 300; // large sections look keys up through an index
+}
+
+void TestIniFile::largeSection()
+{
+    QFETCH(int, keys);
+    QByteArray content("[big]\n");
+    for (int i = 0; i < keys; ++i)
+        content += "Key" + QByteArray::number(i) + '=' + QByteArray::number(i) + '\n';
+    content += "KEY3=duplicate\nk=kelvin\n\xC3\x84rger=1\n;end\n";
+    IniFile ini = IniFile::fromBytes(content);
+    QCOMPARE(ini.readString(u"BIG"_s, u"key3"_s), u"3"_s);
+    QCOMPARE(ini.readString(u"big"_s, u"KEY%1"_s.arg(keys - 1)), QString::number(keys - 1));
+    QCOMPARE(ini.readString(u"big"_s, u"\u212A"_s), u"kelvin"_s); // KELVIN SIGN folds to k
+    QCOMPARE(ini.readString(u"big"_s, u"ärger"_s), u"1"_s);
+    QVERIFY(!ini.hasKey(u"big"_s, u"Key%1"_s.arg(keys)));
+
+    // New keys go after the last entry and are found at once, in any case.
+    for (int i = 0; i < 40; ++i) {
+        ini.writeString(u"big"_s, u"New%1"_s.arg(i), QString::number(i));
+        QCOMPARE(ini.readString(u"big"_s, u"NEW%1"_s.arg(i)), QString::number(i));
+    }
+    ini.writeString(u"big"_s, u"new7"_s, u"seven"_s);
+    ini.writeString(u"big"_s, u"KEY3"_s, u"three"_s);
+    QByteArray expected = content;
+    expected.replace("Key3=3\n", "Key3=three\n");
+    QByteArray added;
+    for (int i = 0; i < 40; ++i)
+        added +=
+            "New" + QByteArray::number(i) + '=' + (i == 7 ? "seven" : QByteArray::number(i)) + '\n';
+    expected.replace(";end\n", QByteArray(added + ";end\n"));
+    QCOMPARE(ini.toBytes(), expected);
+    QCOMPARE(IniFile::fromBytes(expected).readString(u"big"_s, u"new39"_s), u"39"_s);
+}
+
 void TestIniFile::duplicateSectionsErasedOneByOne()
 {
     IniFile ini = IniFile::fromBytes("[a]\nx=1\n[b]\n[A]\nx=2\n[a]\nx=3\n");
@@ -253,6 +460,53 @@ void TestIniFile::duplicateSectionsErasedOneByOne()
     QCOMPARE(ini.toBytes(), QByteArray("[b]\n"));
     ini.writeString(u"a"_s, u"x"_s, u"4"_s);
     QCOMPARE(ini.toBytes(), QByteArray("[b]\n[a]\nx=4\n"));
+}
+
+void TestIniFile::matchesPlainImplementation()
+{
+    const QList<QByteArray> pieces = {"[a]",   "[A]",  " [ b ] x",   "[c",   "[]",       "x=1",
+                                      "X = 2", " y=3", ";x=9",       "junk", "",         "=e",
+                                      "Ä=ü",   "ä=4",  "z\t=\t'q' ", "[Ä]",  "\xFF=\xFE"};
+    const QList<QByteArray> ends = {"\n", "\r\n", "\r"};
+    const QStringList sections = {u"a"_s, u"A"_s, u"b"_s, u"c"_s, u"d"_s, QString(), u"ä"_s};
+    const QStringList keys = {u"x"_s, u"X"_s, u"y"_s, u"z"_s, u"Ä"_s, QString()};
+    const QStringList values = {u"1"_s, u"v v"_s, u" q "_s, u"\"p\""_s, QString(), u"ü"_s};
+    QRandomGenerator rng(20240611);
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray content = rng.bounded(8) == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        const int lineCount = int(rng.bounded(12));
+        for (int i = 0; i < lineCount; ++i) {
+            content += pieces[rng.bounded(pieces.size())];
+            if (i + 1 < lineCount || rng.bounded(2))
+                content += ends[rng.bounded(rng.bounded(4) == 0 ? 3 : 1)];
+        }
+        IniFile ini = IniFile::fromBytes(content);
+        ReferenceIni reference(content);
+        QString script;
+        for (int step = 0; step < 8; ++step) {
+            const QString section = sections[rng.bounded(sections.size())];
+            if (rng.bounded(5) == 0) {
+                ini.eraseSection(section);
+                reference.erase(section);
+                script += u" erase(%1)"_s.arg(section);
+            } else {
+                const QString key = keys[rng.bounded(keys.size())];
+                const QString value = values[rng.bounded(values.size())];
+                ini.writeString(section, key, value);
+                reference.write(section, key, value);
+                script += u" write(%1,%2,%3)"_s.arg(section, key, value);
+            }
+            const QByteArray context =
+                "file " + content.toPercentEncoding() + " after" + script.toUtf8();
+            QVERIFY2(ini.toBytes() == reference.bytes(), context.constData());
+            QVERIFY2(ini.sectionNames() == reference.names(), context.constData());
+            for (const QString &s : sections)
+                for (const QString &k : keys)
+                    QVERIFY2(ini.readString(s, k, u"<none>"_s) == reference.read(s, k),
+                             QByteArray(context + " reading " + s.toUtf8() + '/' + k.toUtf8())
+                                 .constData());
+        }
+    }
 }
 
 void TestIniFile::unchangedWriteChangesNothing()

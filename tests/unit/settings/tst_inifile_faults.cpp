@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -279,6 +280,10 @@ void TestIniFileFaults::fullDisk()
     QTemporaryDir tmp;
     QString folder = tmp.path();
     bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    });
     if (kind == u"tmpfs") {
         folder = tmp.filePath(u"small"_s);
         QVERIFY(QDir().mkdir(folder));
@@ -307,8 +312,6 @@ void TestIniFileFaults::fullDisk()
         false);
     const QByteArray after = readAll(path);
     const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    if (mounted)
-        umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
     QCOMPARE(code, 0);
     QCOMPARE(after, old);
     QCOMPARE(files, QStringList{u"tavolin.ini"_s}); // the temporary file is gone

@@ -82,7 +82,10 @@ void TestXdgShell::initTestCase()
     // Before GIO first looks: a private tree of desktop folders whose only
     // handler is the recorder, no session bus, no VFS daemon.
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QLatin1String("/data")));
-    qputenv("XDG_DATA_DIRS", "/usr/share"); // the MIME database
+    // The system's MIME database, but none of the system's programs.
+    QVERIFY(root.mkpath(QStringLiteral("share")));
+    QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), m_root + QLatin1String("/share/mime")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_root + QLatin1String("/share")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root + QLatin1String("/config")));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root + QLatin1String("/etc")));
     qputenv("GIO_USE_VFS", "local");
@@ -106,6 +109,11 @@ void TestXdgShell::initTestCase()
     QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER),
                         m_root + QLatin1String("/bin/tavolin-recorder")));
     QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER), m_root + QLatin1String("/home/rec")));
+    // The first counterparts of two Windows tools, so no real one is started.
+    QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER),
+                        m_root + QLatin1String("/bin/gnome-calculator")));
+    QVERIFY(
+        QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER), m_root + QLatin1String("/bin/lowriter")));
     writeFile(m_root + QLatin1String("/cwd/notes.txt"), "plain text\n", readWrite);
     writeFile(m_root + QLatin1String("/cwd/a file.txt"), "plain text\n", readWrite);
     writeFile(m_root + QLatin1String("/cwd/blob.tavolinunknown"),
@@ -158,6 +166,11 @@ void TestXdgShell::argumentsArriveAsTyped_data()
                                   << QStringList{s("x"), s("y z")};
     QTest::newRow("program under home")
         << s("~/rec") << s("1") << s("@TMP@/home/rec") << QStringList{s("1")};
+    QTest::newRow("Windows tool") << s("CALC.exe") << s("") << s("gnome-calculator")
+                                  << QStringList();
+    QTest::newRow("Windows tool with parameters")
+        << s("winword.exe") << s("'my letter.odt'") << s("lowriter")
+        << QStringList{s("my letter.odt")};
     QTest::newRow("quoted program name")
         << s("\"@REC@\"") << s("q") << s("@REC@") << QStringList{s("q")};
 }

@@ -1,0 +1,584 @@
+// The open hotkey and the typing layout as the window does them: the real
+// widgets, driven with key and mouse events, over the fake platform.
+#include "Exec.h"
+#include "FakePlatform.h"
+#include "HotKeyCaptureEdit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Call = FakeHotkeyService::Call;
+constexpr int Atom = 0xC001;
+
+QStringList describe(const QList<Call> &calls)
+{
+    QStringList out;
+    for (const Call &c : calls) {
+        if (c.what == QLatin1String("register"))
+            out.append(QStringLiteral("register %1 mod=%2 key=%3")
+                           .arg(c.id, 0, 16)
+                           .arg(c.modifiers)
+                           .arg(c.key, 0, 16));
+        else
+            out.append(c.what + QLatin1Char(' ') + QString::number(c.id, 16));
+    }
+    return out;
+}
+
+QString reg(quint32 modifiers, quint32 key)
+{
+    return QStringLiteral("register %1 mod=%2 key=%3")
+        .arg(Atom, 0, 16)
+        .arg(modifiers)
+        .arg(key, 0, 16);
+}
+
+// A window over the fakes, built with an empty settings folder of its own.
+struct Form
+{
+    QTemporaryDir config;
+    FakePlatform fake;
+    std::unique_ptr<TMainForm> form;
+
+    explicit Form(QList<KeyboardLayouts::Entry> layouts = {{QStringLiteral("ENU"), 0},
+                                                           {QStringLiteral("RUS"), 1}})
+    {
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        fake.layouts.layouts = layouts;
+        form = std::make_unique<TMainForm>(fake.bundle());
+        fake.hotkeys.calls.clear();
+        fake.dialogs.messages.clear();
+        fake.layouts.activations.clear();
+    }
+    TMainForm *operator->() const { return form.get(); }
+
+    // Shows the window active with the focus in another field than the code's.
+    bool showActive()
+    {
+        form->PageControl1->setCurrentWidget(form->TabSheet1);
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            return false;
+        form->AdditParamsEdit->setFocus();
+        // Showing put the focus in the code field first; that entry is not the test's.
+        fake.layouts.activations.clear();
+        return form->AdditParamsEdit->hasFocus();
+    }
+    void focusCode() { form->Combination->setFocus(); }
+    QStringList entries() const
+    {
+        QStringList t;
+        for (int i = 0; i < form->lstLayoutsList->count(); ++i)
+            t.append(form->lstLayoutsList->item(i)->text());
+        return t;
+    }
+    int selectedRow() const
+    {
+        const auto selected = form->lstLayoutsList->selectedItems();
+        return selected.size() == 1 ? form->lstLayoutsList->row(selected.first())
+                                    : (selected.isEmpty() ? -1 : -2);
+    }
+};
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // ---- the hotkey ----
+
+    void applyRegistersTheCapturedCombination_data()
+    {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("qtModifiers");
+        QTest::addColumn<bool>("withWin");
+        QTest::addColumn<bool>("openOnHotkey");
+        QTest::addColumn<QString>("registration");
+        QTest::newRow("Ctrl+Alt+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier)
+                                    << false << true << reg(3, 0x51);
+        QTest::newRow("Ctrl+Alt+Q with WIN")
+            << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier) << true << true
+            << reg(11, 0x51);
+        QTest::newRow("Shift+F12, open on hotkey off")
+            << int(Qt::Key_F12) << int(Qt::ShiftModifier) << false << false << reg(4, 0x7B);
+    }
+    void applyRegistersTheCapturedCombination()
+    {
+        QFETCH(int, qtKey);
+        QFETCH(int, qtModifiers);
+        QFETCH(bool, withWin);
+        QFETCH(bool, openOnHotkey);
+        QFETCH(QString, registration);
+        Form f;
+        f->AllowHotKeySwitch->setChecked(openOnHotkey);
+        f->chbWithWinKey->setChecked(withWin);
+        f->SetSettingsModified(false);
+        QTest::keyClick(f->HotKeyEdit, Qt::Key(qtKey), Qt::KeyboardModifiers(qtModifiers));
+        QVERIFY(f.fake.hotkeys.calls.isEmpty()); // typed, not yet applied
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        // The first apply unregisters the identity it has (none yet: 0).
+        QCOMPARE(describe(f.fake.hotkeys.calls),
+                 (QStringList{QStringLiteral("unregister 0"), QStringLiteral("deleteAtom 0"),
+                              QStringLiteral("addAtom c001"), registration}));
+        QCOMPARE(f->OpenHotKey, f->HotKeyEdit->value());
+        QCOMPARE(f->HotKeyAtom, Atom);
+        QVERIFY(f->SettingsModified);
+        QVERIFY(f.fake.dialogs.messages.isEmpty());
+    }
+
+    void winKeySwitchCountsAtTheNextRegistration()
+    {
+        Form f;
+        QTest::keyClick(f->HotKeyEdit, Qt::Key_Q, Qt::ControlModifier);
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        f.fake.hotkeys.calls.clear();
+        f->chbWithWinKey->setChecked(true);
+        QVERIFY(f.fake.hotkeys.calls.isEmpty()); // the switch alone registers nothing
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        QCOMPARE(describe(f.fake.hotkeys.calls),
+                 (QStringList{QStringLiteral("unregister c001"), QStringLiteral("deleteAtom c001"),
+                              QStringLiteral("addAtom c001"), reg(2 | 8, 0x51)}));
+    }
+
+    void applyWithAnEmptyFieldRegistersKeyZero()
+    {
+        Form f;
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        QCOMPARE(describe(f.fake.hotkeys.calls).last(), reg(0, 0));
+        QCOMPARE(f->hotKeySettingForSave(), QString());
+        QVERIFY(f.fake.dialogs.messages.isEmpty());
+    }
+
+    void loadRegistersOnlyWithOpenOnHotkey_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("openOnHotkey");
+        QTest::addColumn<bool>("withWin");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QStringList>("calls");
+        const QString add = QStringLiteral("addAtom c001");
+        QTest::newRow("on") << QStringLiteral("Ctrl+Alt+Q") << true << false << 0xC051
+                            << QStringList{add, reg(3, 0x51)};
+        QTest::newRow("on with WIN") << QStringLiteral("alt+ctrl+q") << true << true << 0xC051
+                                     << QStringList{add, reg(11, 0x51)};
+        QTest::newRow("off") << QStringLiteral("Ctrl+Alt+Q") << false << false << 0xC051
+                             << QStringList{};
+        QTest::newRow("a text naming no key: 0, registered all the same")
+            << QStringLiteral("Ctrl+Nothing") << true << false << 0 << QStringList{add, reg(0, 0)};
+    }
+    void loadRegistersOnlyWithOpenOnHotkey()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, openOnHotkey);
+        QFETCH(bool, withWin);
+        QFETCH(int, value);
+        QFETCH(QStringList, calls);
+        Form f;
+        f->AllowHotKeySwitch->setChecked(openOnHotkey);
+        f->chbWithWinKey->setChecked(withWin);
+        f.fake.hotkeys.nextResult = HotkeyService::Result::Refused; // silent at load
+        f->loadHotKeySetting(text);
+        QCOMPARE(int(f->OpenHotKey), value);
+        QCOMPARE(int(f->HotKeyEdit->value()), value);
+        QCOMPARE(describe(f.fake.hotkeys.calls), calls);
+        QVERIFY(f.fake.dialogs.messages.isEmpty());
+    }
+
+    void anEmptyStoredTextKeepsTheHotkey()
+    {
+        Form f;
+        f->OpenHotKey = 0x4070; // Ctrl+F1
+        f->AllowHotKeySwitch->setChecked(true);
+        f->loadHotKeySetting(QString());
+        QCOMPARE(int(f->OpenHotKey), 0x4070);
+        QCOMPARE(describe(f.fake.hotkeys.calls).last(), reg(2, 0x70));
+        QCOMPARE(f->HotKeyEdit->text(), QStringLiteral("Ctrl+F1"));
+        QCOMPARE(f->hotKeySettingForSave(), QStringLiteral("Ctrl+F1"));
+    }
+
+    void hotkeyOpensOnlyWithOpenOnHotkey()
+    {
+        Form f;
+        f->hideApplication();
+        QVERIFY(!f->isVisible());
+        f->AllowHotKeySwitch->setChecked(false);
+        f.fake.hotkeys.press(Atom);
+        QVERIFY(!f->isVisible());
+        QCOMPARE(f.fake.hotkeys.activations, 0);
+
+        f->PageControl1->setCurrentWidget(f->TabSheet2);
+        f->AllowHotKeySwitch->setChecked(true); // no further apply needed
+        f.fake.hotkeys.press(12345);            // the identity is not examined
+        QVERIFY(f->isVisible());
+        QCOMPARE(f.fake.hotkeys.activations, 1);
+        QCOMPARE(f->PageControl1->currentWidget(), f->TabSheet1);
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QCOMPARE(QApplication::focusWidget(), f->Combination);
+    }
+
+    // A refusal at "Apply" is said, naming the combination; at load it is not.
+    void refusalIsReportedAtApply_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("withWin");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("held by another program")
+            << int(HotkeyService::Result::Refused) << false
+            << QStringLiteral("The hotkey Ctrl+Alt+Q is used by another program.");
+        QTest::newRow("held by another program, with WIN")
+            << int(HotkeyService::Result::Refused) << true
+            << QStringLiteral("The hotkey Win+Ctrl+Alt+Q is used by another program.");
+        QTest::newRow("no such key") << int(HotkeyService::Result::NoKey) << false
+                                     << QStringLiteral("The hotkey Ctrl+Alt+Q cannot be used: "
+                                                       "this keyboard has no such key.");
+        QTest::newRow("registered") << int(HotkeyService::Result::Registered) << false << QString();
+        // Said once on standard error at the start, not at every apply.
+        QTest::newRow("no hotkey service")
+            << int(HotkeyService::Result::Unavailable) << false << QString();
+    }
+    void refusalIsReportedAtApply()
+    {
+        QFETCH(int, result);
+        QFETCH(bool, withWin);
+        QFETCH(QString, text);
+        Form f;
+        f->chbWithWinKey->setChecked(withWin);
+        f.fake.hotkeys.nextResult = HotkeyService::Result(result);
+        QTest::keyClick(f->HotKeyEdit, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        if (text.isEmpty()) {
+            QVERIFY(f.fake.dialogs.messages.isEmpty());
+            return;
+        }
+        QCOMPARE(f.fake.dialogs.messages.size(), 1);
+        const auto &m = f.fake.dialogs.messages.first();
+        QCOMPARE(m.caption, QStringLiteral("Tavolin"));
+        QCOMPARE(m.text, text);
+        QCOMPARE(m.buttons, QList<Dialogs::Button>{Dialogs::Button::Ok});
+        // The refused combination is still the one stored.
+        QCOMPARE(f->hotKeySettingForSave(), QStringLiteral("Ctrl+Alt+Q"));
+    }
+
+    // ---- the capture field ----
+
+    void captureFieldRecordsOneCombination_data()
+    {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("qtModifiers");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Ctrl+Alt+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier)
+                                    << 0xC051 << QStringLiteral("Ctrl+Alt+Q");
+        QTest::newRow("Shift+Ctrl+Alt+F12")
+            << int(Qt::Key_F12) << int(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)
+            << 0xE07B << QStringLiteral("Shift+Ctrl+Alt+F12");
+        QTest::newRow("the Windows key is left out")
+            << int(Qt::Key_Q) << int(Qt::MetaModifier | Qt::ControlModifier) << 0x4051
+            << QStringLiteral("Ctrl+Q");
+        QTest::newRow("a key alone") << int(Qt::Key_F5) << 0 << 0x74 << QStringLiteral("F5");
+        QTest::newRow("keypad digit")
+            << int(Qt::Key_7) << int(Qt::ControlModifier | Qt::KeypadModifier) << 0x4067
+            << QStringLiteral("Ctrl+7");
+        QTest::newRow("arrow") << int(Qt::Key_Left) << int(Qt::AltModifier) << 0x8025
+                               << QStringLiteral("Alt+Left");
+        QTest::newRow("punctuation, named by the layout")
+            << int(Qt::Key_Semicolon) << int(Qt::ControlModifier) << 0x40BA
+            << QStringLiteral("Ctrl+Ж");
+        QTest::newRow("Ctrl+Tab is recorded")
+            << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 0x4009 << QStringLiteral("Ctrl+Tab");
+        QTest::newRow("Ctrl+Backspace is recorded")
+            << int(Qt::Key_Backspace) << int(Qt::ControlModifier) << 0x4008
+            << QStringLiteral("Ctrl+BkSp");
+    }
+    void captureFieldRecordsOneCombination()
+    {
+        QFETCH(int, qtKey);
+        QFETCH(int, qtModifiers);
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        Form f;
+        f.fake.keyNames.names.insert(0xBA, QStringLiteral("Ж"));
+        QSignalSpy changed(f->HotKeyEdit, &HotKeyCaptureEdit::valueChanged);
+        QTest::keyClick(f->HotKeyEdit, Qt::Key(qtKey), Qt::KeyboardModifiers(qtModifiers));
+        QCOMPARE(int(f->HotKeyEdit->value()), value);
+        QCOMPARE(f->HotKeyEdit->text(), text);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first().value<ShortCut>(), ShortCut(value));
+    }
+
+    // With a Cyrillic layout in force Qt reports the Cyrillic letter; the key is
+    // found by the window system's own code for it.
+    void captureFieldFindsKeysOfOtherLayouts()
+    {
+        Form f;
+        f.fake.keyNames.nativeKeys.insert(24, 0x51);
+        QKeyEvent press(QEvent::KeyPress, 0x0419, Qt::AltModifier, 24, 0, 0,
+                        QStringLiteral("\u0439"));
+        QApplication::sendEvent(f->HotKeyEdit, &press);
+        QCOMPARE(int(f->HotKeyEdit->value()), 0x8051);
+        QCOMPARE(f->HotKeyEdit->text(), QStringLiteral("Alt+Q"));
+        // A key neither knows leaves the value alone.
+        QKeyEvent unknown(QEvent::KeyPress, 0x0416, Qt::AltModifier, 99, 0, 0);
+        QApplication::sendEvent(f->HotKeyEdit, &unknown);
+        QCOMPARE(int(f->HotKeyEdit->value()), 0x8051);
+    }
+
+    void captureFieldShowsHeldModifiersOnly()
+    {
+        Form f;
+        HotKeyCaptureEdit *edit = f->HotKeyEdit;
+        QTest::keyClick(edit, Qt::Key_F2, Qt::ControlModifier);
+        QTest::keyPress(edit, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyPress(edit, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(edit->text(), QStringLiteral("Ctrl+Alt+"));
+        QCOMPARE(int(edit->value()), 0x4071); // modifiers alone are no value
+        // One release at a time (QTest's would release every modifier at once).
+        QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+        QApplication::sendEvent(edit, &altUp);
+        QCOMPARE(edit->text(), QStringLiteral("Ctrl+"));
+        QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(edit, &ctrlUp);
+        QCOMPARE(edit->text(), QStringLiteral("Ctrl+F2"));
+    }
+
+    void backspaceOrDeleteAloneEmptiesTheField_data()
+    {
+        QTest::addColumn<int>("qtKey");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+    }
+    void backspaceOrDeleteAloneEmptiesTheField()
+    {
+        QFETCH(int, qtKey);
+        Form f;
+        QTest::keyClick(f->HotKeyEdit, Qt::Key_Q, Qt::ControlModifier);
+        QTest::keyClick(f->HotKeyEdit, Qt::Key(qtKey));
+        QCOMPARE(int(f->HotKeyEdit->value()), 0);
+        QCOMPARE(f->HotKeyEdit->text(), QString());
+    }
+
+    // ---- the layout list ----
+
+    void refreshListsTheLayoutsWithoutASelection()
+    {
+        Form f({{QStringLiteral("ENU"), 0},
+                {QStringLiteral("RUS"), 1},
+                {QStringLiteral("RUS"), 7},
+                {QStringLiteral("DEUTSCH"), 3}});
+        f->lstLayoutsList->setCurrentRow(1);
+        f->SetSettingsModified(false);
+        QTest::mouseClick(f->btnReFreshLayoutsLst, Qt::LeftButton);
+        QCOMPARE(f.entries(), (QStringList{QStringLiteral("ENU"), QStringLiteral("RUS"),
+                                           QStringLiteral("RUS"), QStringLiteral("DEU")}));
+        QCOMPARE(f->lstLayoutsList->item(2)->data(Qt::UserRole).toUInt(), 7u);
+        QCOMPARE(f.selectedRow(), -1);
+        QVERIFY(!f->SettingsModified);
+    }
+
+    void refreshHoldsAtMostTenLayouts()
+    {
+        QList<KeyboardLayouts::Entry> many;
+        for (quint32 i = 0; i < 12; ++i)
+            many.append({QStringLiteral("L%1").arg(i), i});
+        Form f(many);
+        f->btnReFreshLayoutsLstClick();
+        QCOMPARE(f->lstLayoutsList->count(), 10);
+    }
+
+    void loadSelectsTheStoredLayout_data()
+    {
+        QTest::addColumn<QStringList>("layouts");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("missing");
+        const QStringList enuRus{QStringLiteral("ENU"), QStringLiteral("RUS")};
+        QTest::newRow("the default enu") << enuRus << QStringLiteral("enu") << 0 << false;
+        QTest::newRow("RUS in another case") << enuRus << QStringLiteral("rUs") << 1 << false;
+        QTest::newRow("two of one language: the later")
+            << QStringList{QStringLiteral("RUS"), QStringLiteral("ENU"), QStringLiteral("RUS")}
+            << QStringLiteral("RUS") << 2 << false;
+        QTest::newRow("missing: entry 0 and the dialog")
+            << enuRus << QStringLiteral("deu") << 0 << true;
+        QTest::newRow("only ASCII letters ignore case")
+            << QStringList{QStringLiteral("ENU"), QStringLiteral("ÉST")} << QStringLiteral("éST")
+            << 0 << true;
+        QTest::newRow("non-letters match exactly")
+            << QStringList{QStringLiteral("ENU"), QStringLiteral("E-1")} << QStringLiteral("e-1")
+            << 1 << false;
+        QTest::newRow("no layouts at all") << QStringList{} << QStringLiteral("enu") << -1 << true;
+    }
+    void loadSelectsTheStoredLayout()
+    {
+        QFETCH(QStringList, layouts);
+        QFETCH(QString, stored);
+        QFETCH(int, selected);
+        QFETCH(bool, missing);
+        QList<KeyboardLayouts::Entry> entries;
+        for (const QString &t : layouts)
+            entries.append({t, quint32(entries.size())});
+        Form f(entries);
+        f->loadLayoutSetting(stored);
+        QCOMPARE(f.selectedRow(), selected);
+        if (!missing) {
+            QVERIFY(f.fake.dialogs.messages.isEmpty());
+            return;
+        }
+        QCOMPARE(f.fake.dialogs.messages.size(), 1);
+        const auto &m = f.fake.dialogs.messages.first();
+        QCOMPARE(m.caption, QStringLiteral("Error"));
+        QCOMPARE(m.text,
+                 QStringLiteral("Missing early selected keyboard layout\nSelect other layout"));
+        QCOMPARE(m.icon, Dialogs::Icon::Error);
+        QCOMPARE(m.buttons, (QList<Dialogs::Button>{Dialogs::Button::Ok, Dialogs::Button::Cancel}));
+    }
+
+    void withoutTheLayoutServiceTheLoadSaysNothing()
+    {
+        Form f(QList<KeyboardLayouts::Entry>{});
+        f.fake.layouts.available = false;
+        f->loadLayoutSetting(QStringLiteral("rus"));
+        QVERIFY(f.fake.dialogs.messages.isEmpty());
+        // With nothing to choose from, the stored choice is kept for the next start.
+        QCOMPARE(f->layoutSettingForSave(), QStringLiteral("rus"));
+    }
+
+    void saveSelectsEntryZeroWhenNoneIs()
+    {
+        Form f;
+        f->btnReFreshLayoutsLstClick();
+        QCOMPARE(f.selectedRow(), -1);
+        QCOMPARE(f->layoutSettingForSave(), QStringLiteral("ENU"));
+        QCOMPARE(f.selectedRow(), 0); // and the selection stays on screen
+        f->lstLayoutsList->setCurrentRow(1);
+        QCOMPARE(f->layoutSettingForSave(), QStringLiteral("RUS"));
+    }
+
+    // ---- the layout while a code is typed ----
+
+    void focusEntryActivatesTheChosenLayout_data()
+    {
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QList<quint32>>("activations");
+        QTest::newRow("option on, RUS chosen") << true << 1 << QList<quint32>{1};
+        QTest::newRow("option off") << false << 1 << QList<quint32>{};
+        QTest::newRow("no entry chosen") << true << -1 << QList<quint32>{};
+    }
+    void focusEntryActivatesTheChosenLayout()
+    {
+        QFETCH(bool, option);
+        QFETCH(int, selected);
+        QFETCH(QList<quint32>, activations);
+        Form f;
+        f->btnReFreshLayoutsLstClick();
+        if (selected >= 0)
+            f->lstLayoutsList->setCurrentRow(selected);
+        f->SwitchKeybLayout->setChecked(option);
+        QVERIFY(f.showActive());
+        f.fake.layouts.current = 0;
+        f->PreviousKeyboardLayout = 0xFFFF;
+        f.focusCode();
+        QCOMPARE(f->PreviousKeyboardLayout, 0u); // recorded whatever the option
+        QCOMPARE(f.fake.layouts.activations, activations);
+        // Leaving the field switches nothing back.
+        f->AdditParamsEdit->setFocus();
+        QCOMPARE(f.fake.layouts.activations, activations);
+        QVERIFY(f.fake.dialogs.messages.isEmpty());
+    }
+
+    void twoLayoutsOfOneLanguage()
+    {
+        Form f(
+            {{QStringLiteral("ENU"), 0}, {QStringLiteral("RUS"), 1}, {QStringLiteral("RUS"), 2}});
+        f->loadLayoutSetting(QStringLiteral("rus"));
+        QVERIFY(f.showActive());
+        f.focusCode();
+        QCOMPARE(f.fake.layouts.activations, QList<quint32>{2}); // the later one, selected at load
+        f->AdditParamsEdit->setFocus();
+        f->lstLayoutsList->setCurrentRow(1);
+        f.focusCode();
+        QCOMPARE(f.fake.layouts.activations.last(), 1u);
+    }
+
+    void aRefusedActivationTurnsTheOptionOff()
+    {
+        Form f;
+        f->btnReFreshLayoutsLstClick();
+        f->lstLayoutsList->setCurrentRow(1);
+        f->SwitchKeybLayout->setChecked(true);
+        QVERIFY(f.showActive());
+        f->SetSettingsModified(false);
+        f.fake.layouts.refuse = true;
+        f.focusCode();
+        QCOMPARE(f.fake.dialogs.messages.size(), 1);
+        const auto &m = f.fake.dialogs.messages.first();
+        QCOMPARE(m.caption, QStringLiteral("Error"));
+        QCOMPARE(m.text, QStringLiteral("Error keyboard layout switching\nCheck selected locale"));
+        QCOMPARE(m.icon, Dialogs::Icon::Error);
+        QCOMPARE(m.buttons, (QList<Dialogs::Button>{Dialogs::Button::Ok, Dialogs::Button::Cancel}));
+        QVERIFY(!f->SwitchKeybLayout->isChecked());
+        QVERIFY(f->SettingsModified);
+        // The dialog does not come again at the next entry.
+        f->AdditParamsEdit->setFocus();
+        f.focusCode();
+        QCOMPARE(f.fake.dialogs.messages.size(), 1);
+    }
+
+    void userChangesAreRefusedOnlyInTheCodeField_data()
+    {
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<bool>("inCodeField");
+        QTest::addColumn<quint32>("after");
+        QTest::newRow("code field, option on: undone") << true << true << 1u;
+        QTest::newRow("another field: stands") << true << false << 2u;
+        QTest::newRow("option off: stands") << false << true << 2u;
+    }
+    void userChangesAreRefusedOnlyInTheCodeField()
+    {
+        QFETCH(bool, option);
+        QFETCH(bool, inCodeField);
+        QFETCH(quint32, after);
+        Form f(
+            {{QStringLiteral("ENU"), 0}, {QStringLiteral("RUS"), 1}, {QStringLiteral("DEU"), 2}});
+        f->loadLayoutSetting(QStringLiteral("RUS"));
+        QVERIFY(f.showActive());
+        f.focusCode(); // activates RUS
+        QCOMPARE(f.fake.layouts.current, 1u);
+        f->SwitchKeybLayout->setChecked(option);
+        if (!inCodeField)
+            f->AdditParamsEdit->setFocus();
+        else
+            f.focusCode();
+        f.fake.layouts.setCurrent(2); // the user's layout-switch keys
+        QCOMPARE(f.fake.layouts.current, after);
+    }
+
+    void withoutAChoiceTheFieldKeepsTheLayoutItFound()
+    {
+        Form f;
+        f->btnReFreshLayoutsLstClick(); // nothing selected
+        f->SwitchKeybLayout->setChecked(true);
+        f.fake.layouts.current = 1;
+        QVERIFY(f.showActive());
+        f.focusCode();
+        QVERIFY(f.fake.layouts.activations.isEmpty());
+        f.fake.layouts.setCurrent(0);
+        QCOMPARE(f.fake.layouts.current, 1u);
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
