@@ -131,6 +131,7 @@ private Q_SLOTS:
     void trayClickShowsWindowWithCodeFocused();
     void switchingAwayHides_data();
     void switchingAwayHides();
+    void minimizeButtonHidesToTray();
     void terminateFromTrayMenuSavesAndEnds();
     void sigtermSavesAndEnds_data();
     void sigtermSavesAndEnds();
@@ -207,6 +208,32 @@ void TestWindowE2E::switchingAwayHides()
     QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
     QVERIFY(desk.trayIcon());
     QVERIFY(desk.tavolin.isRunning());
+}
+
+// The window manager's minimize is the program's minimize: the window goes to
+// the tray, and the icon brings it back to stay.
+void TestWindowE2E::minimizeButtonHidesToTray()
+{
+    Desk desk;
+    QVERIFY2(desk.start("[DovraneCommonSettings]\nLoadMinimized=0\nMinimizeOnExit=1\n"_ba +
+                        kTypingKeys + desk.recorderItem()),
+             qPrintable(desk.why()));
+    Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    QVERIFY(desk.session.focusWindow(window));
+
+    QVERIFY(desk.session.xdotool({u"windowminimize"_s, QString::number(window)}).ok());
+    QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
+    const Window icon = desk.trayIcon();
+    QVERIFY2(icon, qPrintable(desk.why()));
+    QVERIFY(desk.tavolin.isRunning());
+
+    QVERIFY(desk.session.click(icon, 1));
+    window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    QVERIFY(!desk.session.x().info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s));
+    // Shown for good: the keys typed now reach the code field and run the item.
+    QVERIFY(desk.typedCodeRuns(window));
 }
 
 void TestWindowE2E::terminateFromTrayMenuSavesAndEnds()
