@@ -297,6 +297,7 @@ private:
     void suspendAboutBox();
     void resumeAboutBox();
     void onApplicationStateChanged(Qt::ApplicationState state);
+    void centreOnPrimaryScreen();
     AppState m_appState = AppState::Shown;
     AboutState m_aboutState = AboutState::Closed;
     int m_aboutSuspensions = 0;

@@ -131,6 +131,7 @@ private Q_SLOTS:
     void trayClickShowsWindowWithCodeFocused();
     void switchingAwayHides_data();
     void switchingAwayHides();
+    void firstShowingCentredByOuterSize();
     void minimizeButtonHidesToTray();
     void terminateFromTrayMenuSavesAndEnds();
     void sigtermSavesAndEnds_data();
@@ -208,6 +209,39 @@ void TestWindowE2E::switchingAwayHides()
     QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
     QVERIFY(desk.trayIcon());
     QVERIFY(desk.tavolin.isRunning());
+}
+
+// The loaded position gives way to the centre of the screen, by the size the
+// window has with the window manager's frame.
+void TestWindowE2E::firstShowingCentredByOuterSize()
+{
+    Desk desk;
+    QVERIFY2(desk.start("[DovraneCommonSettings]\nLoadMinimized=0\nFormLeft=5\nFormTop=6\n"),
+             qPrintable(desk.why()));
+    const Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    QByteArray extents;
+    QVERIFY(desk.session.x().waitUntil(
+        [&] {
+            extents = desk.session.x().property(window, "_NET_FRAME_EXTENTS");
+            return extents.size() == 16;
+        },
+        10000));
+    const auto *e =
+        reinterpret_cast<const quint32 *>(extents.constData()); // left, right, top, bottom
+    const QRect screen(0, 0, 1280, 1024);
+    QRect outer;
+    const auto centred = [&] {
+        const QRect client = desk.session.x().info(window).geometry;
+        outer = client.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+        return outer.left() == (screen.width() - outer.width()) / 2 &&
+               outer.top() == (screen.height() - outer.height()) / 2;
+    };
+    QVERIFY2(desk.session.x().waitUntil(centred, 10000),
+             qPrintable(desk.why() + u"outer frame at %1,%2 size %3x%4"_s.arg(outer.left())
+                                         .arg(outer.top())
+                                         .arg(outer.width())
+                                         .arg(outer.height())));
 }
 
 // The window manager's minimize is the program's minimize: the window goes to
