@@ -108,8 +108,7 @@ void TMainForm::startUpHidden()
         // start runs on instead: the window hides as an ordinary close with
         // "Minimize on exit" would hide it, icon rule included, so that the
         // program can be reached again.
-        m_appState = AppState::Hidden;
-        hide();
+        hideApplication();
         if (ShowIconInSysTraySwitch->isChecked() || OpenHotKey == 0)
             m_platform.tray.setActive(true);
         FirstDeactivation = false;
