@@ -156,7 +156,11 @@ void TMainForm::FormDeactivate()
         Combination->clear();
     if (IsEditingItem)
         return;
-    if (!(CloseOnDeactiveSwitch->isChecked() && FirstDeactivation))
+    // Hidden after a hidden start with "Minimize on exit" off, there is no
+    // window to close: the loss of the focus (a tray menu dismissed, say)
+    // must not end the program.
+    const bool nothingToClose = m_appState == AppState::Hidden && !MinimizeOnExit->isChecked();
+    if (!(CloseOnDeactiveSwitch->isChecked() && FirstDeactivation) && !nothingToClose)
         closeMainForm();
     FirstDeactivation = false;
 }

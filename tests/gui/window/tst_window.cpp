@@ -772,6 +772,10 @@ void TestWindow::startUp()
     QCOMPARE(f.form->FirstDeactivation, !hidden);
 
     if (hidden) {
+        // Losing the focus while hidden ends nothing, "Minimize on exit" or not.
+        f.form->FormDeactivate();
+        QVERIFY(!f.form->isEnding());
+        QVERIFY(f.isHidden());
         // The program runs on: the open action brings the window.
         f.form->Open1Click();
         QVERIFY(f.form->isVisible());
