@@ -157,8 +157,7 @@ void TMainForm::FormDeactivate()
     if (IsEditingItem)
         return;
     // Hidden after a hidden start with "Minimize on exit" off, there is no
-    // window to close: the loss of the focus (a tray menu dismissed, say)
-    // must not end the program.
+    // window to close, and a late loss of the focus must not end the program.
     const bool nothingToClose = m_appState == AppState::Hidden && !MinimizeOnExit->isChecked();
     if (!(CloseOnDeactiveSwitch->isChecked() && FirstDeactivation) && !nothingToClose)
         closeMainForm();

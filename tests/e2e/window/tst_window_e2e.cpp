@@ -98,6 +98,21 @@ struct Desk
         return session.x().waitUntil([&] { return !Recorder::read(records).isEmpty(); }, 10000);
     }
 
+    // The tray menu while it is open; 0 when none.
+    Window menuWindow()
+    {
+        WindowMatch match;
+        match.pid = tavolin.pid();
+        const Window icon = findTrayIcon();
+        for (Window w : session.x().findWindows(match)) {
+            const WindowInfo info = session.x().info(w);
+            if (w != icon && info.overrideRedirect && info.mapState == MapState::Viewable &&
+                info.geometry.height() > 40)
+                return w;
+        }
+        return 0;
+    }
+
     // Another program's window, to switch to.
     Window otherWindow()
     {
@@ -133,6 +148,7 @@ private Q_SLOTS:
     void switchingAwayHides();
     void firstShowingCentredByOuterSize();
     void minimizeButtonHidesToTray();
+    void hiddenStartWithoutMinimizeOnExitRunsOn();
     void terminateFromTrayMenuSavesAndEnds();
     void sigtermSavesAndEnds_data();
     void sigtermSavesAndEnds();
@@ -270,6 +286,29 @@ void TestWindowE2E::minimizeButtonHidesToTray()
     QVERIFY(desk.typedCodeRuns(window));
 }
 
+// "Minimize on startup" with "Minimize on exit" off: hidden, and it stays
+// running through a tray menu opened and dismissed; the icon opens it.
+void TestWindowE2E::hiddenStartWithoutMinimizeOnExitRunsOn()
+{
+    Desk desk;
+    QVERIFY2(desk.start("[DovraneCommonSettings]\nLoadMinimized=1\nMinimizeOnExit=0\n"),
+             qPrintable(desk.why()));
+    const Window icon = desk.trayIcon();
+    QVERIFY2(icon, qPrintable(desk.why()));
+    QVERIFY(!desk.mainWindowViewable());
+
+    QVERIFY(desk.session.click(icon, 3));
+    QVERIFY(desk.session.x().waitUntil([&] { return desk.menuWindow() != 0; }, 10000));
+    QVERIFY(desk.session.xdotool({u"key"_s, u"Escape"_s}).ok());
+    QVERIFY(desk.session.x().waitUntil([&] { return desk.menuWindow() == 0; }, 10000));
+    desk.settle();
+    QVERIFY2(desk.tavolin.isRunning(), qPrintable(desk.why()));
+
+    QVERIFY(desk.session.click(icon, 1));
+    QVERIFY2(desk.tavolin.waitForMainWindow(), qPrintable(desk.why()));
+    QVERIFY(desk.tavolin.isRunning());
+}
+
 void TestWindowE2E::terminateFromTrayMenuSavesAndEnds()
 {
     Desk desk;
@@ -280,21 +319,8 @@ void TestWindowE2E::terminateFromTrayMenuSavesAndEnds()
     QVERIFY2(icon, qPrintable(desk.why()));
 
     QVERIFY(desk.session.click(icon, 3));
-    WindowMatch match;
-    match.pid = desk.tavolin.pid();
     Window menu = 0;
-    QVERIFY(desk.session.x().waitUntil(
-        [&] {
-            const QList<Window> found = desk.session.x().findWindows(match);
-            for (Window w : found) {
-                const WindowInfo info = desk.session.x().info(w);
-                if (w != icon && info.overrideRedirect && info.mapState == MapState::Viewable &&
-                    info.geometry.height() > 40)
-                    menu = w;
-            }
-            return menu != 0;
-        },
-        10000));
+    QVERIFY(desk.session.x().waitUntil([&] { return (menu = desk.menuWindow()) != 0; }, 10000));
     // "Open Tavolin", a separator, "Terminate": the last item is at the bottom.
     const QRect geometry = desk.session.x().info(menu).geometry;
     QVERIFY(desk.session.click(menu, 1, geometry.width() / 2, geometry.height() - 8));
