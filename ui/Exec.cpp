@@ -88,6 +88,10 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     setWindowIcon(Icons::program());
     setFixedSize(ClientWidth, ClientHeight);
     QFont f = font();
+    // The window is laid out for a compact 11-pixel sans; prefer the narrow
+    // families a desktop usually has, so every caption fits its box.
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
+                   QStringLiteral("DejaVu Sans")});
     f.setPixelSize(11);
     setFont(f);
 
@@ -169,21 +173,21 @@ void TMainForm::createRunPage()
         GroupBox2->setPalette(p);
     }
     Label5 = label("Label5", "Application code", GroupBox2, 8, 15);
-    Label10 = label("Label10", "With parameters", GroupBox2, 230, 15);
-    Label8 = label("Label8", "Time left", GroupBox2, 314, 15);
+    Label10 = label("Label10", "With parameters", GroupBox2, 228, 15);
+    Label8 = label("Label8", "Time left", GroupBox2, 318, 15);
 
     Combination = place(new QLineEdit(GroupBox2), 8, 30, 156, 21);
     Combination->setObjectName(QStringLiteral("Combination"));
     Combination->setToolTip(twoLines("Enter application Launch Code here and press \"Run\" button",
                                      "or wait few seconds if this feature enabled"));
-    AdditParamsEdit = place(new QLineEdit(GroupBox2), 230, 30, 80, 21);
+    AdditParamsEdit = place(new QLineEdit(GroupBox2), 228, 30, 80, 21);
     AdditParamsEdit->setObjectName(QStringLiteral("AdditParamsEdit"));
     AdditParamsEdit->setToolTip(QStringLiteral("Application will start with parameters in this "
                                                "field additionaly with standart parameters"));
     btnRun = button("&Run", "Press this button to run application with entered Launch Code",
                     GroupBox2, 168, 30, 58, 21);
     btnRun->setObjectName(QStringLiteral("btnRun"));
-    SecondsCounter = place(new FloatSpinEdit(GroupBox2), 314, 30, 44, 21);
+    SecondsCounter = place(new FloatSpinEdit(GroupBox2), 318, 30, 44, 21);
     SecondsCounter->setObjectName(QStringLiteral("SecondsCounter"));
     SecondsCounter->setReadOnly(true);
     // Not a tab stop. It shows no up/down buttons: in a field 44 wide they
@@ -323,15 +327,15 @@ void TMainForm::createOptionsPage()
                  "You can don't press \"Run\" button"));
 
     KeyboardGroupBox = box(" Keyboard ", 0, 151, 175, 98, "KeyboardGroupBox");
-    SwitchKeybLayout = checkBox("Type on selected language", true, KeyboardGroupBox, 8, 16, 160);
+    SwitchKeybLayout = checkBox("Type on selected language", true, KeyboardGroupBox, 4, 16, 170);
     SwitchKeybLayout->setToolTip(
         QStringLiteral("Switch keyboard to selected layout for input hot combination"));
-    lstLayoutsList = place(new QListWidget(KeyboardGroupBox), 8, 36, 64, 56);
+    lstLayoutsList = place(new QListWidget(KeyboardGroupBox), 6, 36, 50, 56);
     lstLayoutsList->setObjectName(QStringLiteral("lstLayoutsList"));
     lstLayoutsList->setSelectionMode(QAbstractItemView::SingleSelection);
     lstLayoutsList->setToolTip(QStringLiteral("List of installed in system keyboard layouts"));
-    swtCaseInsens = checkBox("Case insensitive", false, KeyboardGroupBox, 78, 40, 94);
-    btnReFreshLayoutsLst = pictureButton(Icons::keyboard(), KeyboardGroupBox, 78, 68, 22, 22);
+    swtCaseInsens = checkBox("Case insensitive", false, KeyboardGroupBox, 62, 40, 112);
+    btnReFreshLayoutsLst = pictureButton(Icons::keyboard(), KeyboardGroupBox, 62, 68, 22, 22);
     btnReFreshLayoutsLst->setObjectName(QStringLiteral("btnReFreshLayoutsLst"));
     btnReFreshLayoutsLst->setAutoRaise(true);
     btnReFreshLayoutsLst->setFocusPolicy(Qt::NoFocus);

@@ -13,8 +13,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "Probe.h"
+
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,153 +26,6 @@
 #include <vector>
 
 using namespace E2E;
-
-namespace {
-
-struct Probe
-{
-    xcb_connection_t *c = nullptr;
-    xcb_window_t root = 0;
-
-    bool open()
-    {
-        c = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c))
-            return false;
-        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        return true;
-    }
-    ~Probe()
-    {
-        if (c)
-            xcb_disconnect(c);
-    }
-    void watchRoot()
-    {
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(c);
-    }
-    void watch(xcb_window_t w)
-    {
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
-        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(c);
-    }
-    void fake(uint8_t type, uint8_t code)
-    {
-        xcb_test_fake_input(c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    void tap(const std::vector<uint8_t> &keys)
-    {
-        for (uint8_t k : keys)
-            fake(XCB_KEY_PRESS, k);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            fake(XCB_KEY_RELEASE, *it);
-        xcb_flush(c);
-    }
-    bool viewable(xcb_window_t w)
-    {
-        xcb_get_window_attributes_reply_t *r =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-        const bool v = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(r);
-        return v;
-    }
-    bool focused(xcb_window_t w)
-    {
-        xcb_get_input_focus_reply_t *r =
-            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        xcb_window_t f = r ? r->focus : 0;
-        std::free(r);
-        // The focus may sit on a child of the window.
-        for (int depth = 0; f && f != root && depth < 16; ++depth) {
-            if (f == w)
-                return true;
-            xcb_query_tree_reply_t *t = xcb_query_tree_reply(c, xcb_query_tree(c, f), nullptr);
-            f = t ? t->parent : 0;
-            std::free(t);
-        }
-        return false;
-    }
-    // Handles events until `done` holds, at most timeoutMs; `onEvent` sees each.
-    template<typename Done, typename OnEvent>
-    bool waitFor(Done done, OnEvent onEvent, int timeoutMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            xcb_generic_event_t *e = xcb_poll_for_event(c);
-            if (!e) {
-                pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
-                ::poll(&p, 1, 50);
-                continue;
-            }
-            onEvent(e);
-            std::free(e);
-        }
-        return true;
-    }
-    uint8_t keycode(XDisplay &x, const char *name)
-    {
-        return x.keycodeFor(QString::fromLatin1(name));
-    }
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty()
-               ? 0
-               : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-}
-double quantile(std::vector<double> v, double q)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
-}
-
-// One round: press the combination, wait until `w` is viewable and focused.
-// -1 when that did not happen in time.
-double timePress(Probe &p, xcb_window_t w, const std::vector<uint8_t> &combo,
-                 const std::function<void(xcb_generic_event_t *)> &also = {})
-{
-    bool shown = false, focus = false;
-    QElapsedTimer t;
-    t.start();
-    p.tap(combo);
-    const bool ok = p.waitFor([&] { return shown && focus; },
-                              [&](xcb_generic_event_t *e) {
-                                  if (also)
-                                      also(e);
-                                  const uint8_t type = e->response_type & 0x7f;
-                                  if (type == XCB_MAP_NOTIFY || type == XCB_FOCUS_IN ||
-                                      type == XCB_CONFIGURE_NOTIFY) {
-                                      shown = shown || p.viewable(w);
-                                      focus = focus || p.focused(w);
-                                  }
-                              },
-                              5000);
-    if (!ok)
-        std::fprintf(stderr, "viewable %d, focused %d\n", int(p.viewable(w)), int(p.focused(w)));
-    return ok ? double(t.nsecsElapsed()) / 1e6 : -1;
-}
-
-bool waitHidden(Probe &p, xcb_window_t w)
-{
-    return p.waitFor([&] { return !p.viewable(w); }, [](xcb_generic_event_t *) {}, 5000);
-}
-
-void report(const char *what, const std::vector<double> &ms)
-{
-    std::printf("%-34s n=%zu  median %.2f ms  p90 %.2f ms  min %.2f ms\n", what, ms.size(),
-                median(ms), quantile(ms, 0.9),
-                ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()));
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -189,8 +44,8 @@ int main(int argc, char **argv)
         return 1;
     p.watchRoot();
     XDisplay &x = session.x();
-    const uint8_t ctrl = p.keycode(x, "Control_L"), alt = p.keycode(x, "Alt_L");
-    const uint8_t q = p.keycode(x, "q"), r = p.keycode(x, "r");
+    const uint8_t ctrl = p.keycode(XKB_KEY_Control_L), alt = p.keycode(XKB_KEY_Alt_L);
+    const uint8_t q = p.keycode(XKB_KEY_q), r = p.keycode(XKB_KEY_r);
 
     // Each round is a fresh hidden start: the window was shown and hidden to the
     // tray once by the start-up, and the hotkey shows it again.

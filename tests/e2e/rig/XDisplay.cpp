@@ -418,8 +418,16 @@ bool XDisplay::waitForBell(int countBefore, int timeoutMs)
     return waitUntil([&] { return m_bells > countBefore; }, timeoutMs);
 }
 
-KeyCode XDisplay::keycodeFor(const QString &keysymName)
+void XDisplay::ringBell()
 {
+    xcb_bell(m_conn, 0);
+    xcb_flush(m_conn);
+}
+
+KeyCode XDisplay::keycodeFor(const QString &keysymName, bool *shifted)
+{
+    if (shifted)
+        *shifted = false;
     const xkb_keysym_t sym =
         xkb_keysym_from_name(keysymName.toLatin1().constData(), XKB_KEYSYM_NO_FLAGS);
     if (sym == XKB_KEY_NoSymbol)
@@ -436,8 +444,12 @@ KeyCode XDisplay::keycodeFor(const QString &keysymName)
     // The unshifted column of the first group first: a plain tap then gives the keysym.
     for (int column = 0; column < perCode; ++column) {
         for (int i = 0; i < count; ++i) {
-            if (syms[i * perCode + column] == sym)
+            if (syms[i * perCode + column] == sym) {
+                // The core mapping lists each group as an unshifted and a shifted column.
+                if (shifted)
+                    *shifted = column % 2 == 1;
                 return KeyCode(first + i);
+            }
         }
     }
     return 0;
@@ -462,9 +474,17 @@ bool XDisplay::tapKey(const QString &keysymName, const QStringList &modifiers)
             return false;
         mods.append(code);
     }
-    const KeyCode key = keycodeFor(keysymName);
+    bool shifted = false;
+    const KeyCode key = keycodeFor(keysymName, &shifted);
     if (key == 0)
         return false;
+    if (shifted && !modifiers.contains(QStringLiteral("Shift_L")) &&
+        !modifiers.contains(QStringLiteral("Shift_R"))) {
+        const KeyCode shift = keycodeFor(QStringLiteral("Shift_L"));
+        if (shift == 0)
+            return false;
+        mods.append(shift);
+    }
     bool ok = true;
     for (KeyCode m : mods)
         ok = fakeKey(m, true) && ok;

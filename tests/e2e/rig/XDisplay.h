@@ -87,11 +87,15 @@ public:
     // X bells (XKB bell notifications) seen since the connection was opened.
     int bellCount();
     bool waitForBell(int countBefore, int timeoutMs = 5000);
+    void ringBell(); // a core bell of our own, e.g. to check the watch itself
 
     // Keys through XTest, so a locked layout group stays as the keys leave it.
-    KeyCode keycodeFor(const QString &keysymName); // 0 when the keymap lacks it
+    // The key that gives the keysym (0 when the keymap lacks it); *shifted tells whether
+    // it is the key's shifted level.
+    KeyCode keycodeFor(const QString &keysymName, bool *shifted = nullptr);
     bool fakeKey(KeyCode code, bool press);
     // Presses the modifiers (keysym names, e.g. "Control_L"), taps the key, releases.
+    // A keysym on a shifted level ("dollar", "A") gets Shift_L added.
     bool tapKey(const QString &keysymName, const QStringList &modifiers = {});
     // XKB layout group of the core keyboard.
     int currentGroup();

@@ -73,6 +73,17 @@ private Q_SLOTS:
         QVERIFY(x.tapKey(QStringLiteral("a"), {QStringLiteral("Shift_L")}));
         QCOMPARE(x.currentGroup(), 2);
         QCOMPARE(x.keycodeFor(QStringLiteral("NoSuchKeysym")), KeyCode(0));
+        bool shifted = true;
+        QVERIFY(x.keycodeFor(QStringLiteral("a"), &shifted) != 0);
+        QVERIFY(!shifted);
+        QCOMPARE(x.keycodeFor(QStringLiteral("dollar"), &shifted),
+                 x.keycodeFor(QStringLiteral("4")));
+        QVERIFY(shifted);
+
+        // Bells are seen through XKB.
+        const int bells = x.bellCount();
+        x.ringBell();
+        QVERIFY(x.waitForBell(bells));
     }
 };
 

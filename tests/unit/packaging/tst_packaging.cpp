@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -59,6 +60,16 @@ private Q_SLOTS:
         const QByteArray xml = metainfo.readAll();
         QVERIFY(xml.contains("<launchable type=\"desktop-id\">tavolin.desktop</launchable>"));
         QVERIFY(xml.contains("<binary>tavolin</binary>"));
+    }
+
+    // The icon theme gets the window's own picture, 32 x 32, pixel for pixel.
+    void themeIconIsTheProgramPicture()
+    {
+        const QImage png(QStringLiteral(TAVOLIN_ICON_PNG), "PNG");
+        const QImage xpm(QStringLiteral(TAVOLIN_ICON_XPM), "XPM");
+        QCOMPARE(png.size(), QSize(32, 32));
+        QCOMPARE(png.convertToFormat(QImage::Format_ARGB32),
+                 xpm.convertToFormat(QImage::Format_ARGB32));
     }
 };
 

@@ -1,0 +1,154 @@
+// Times the hotkey machinery alone: from the key press (XTest) to a window of
+// ~30 widgets, made and hidden before, viewable with the input focus in it
+// again, through X11HotkeyService (the grab, the native event filter, the
+// activation with the press's own time). Same probe and reference as
+// bench_hotkey; openbox as the window manager.
+//
+//   bench_hotkey_backend [rounds]      (default 40)
+#include "PrivateX.h"
+#include "Probe.h"
+#include "x11/X11HotkeyService.h"
+#include "x11/X11Keyboard.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <cstring>
+#include <thread>
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    PrivateX x;
+    if (!x.start(true)) {
+        std::fprintf(stderr, "could not start a private X server with openbox\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        X11Keyboard keyboard(
+            app.nativeInterface<QNativeInterface::QX11Application>()->connection());
+        app.installNativeEventFilter(&keyboard);
+        X11HotkeyService hotkeys(keyboard);
+        const int id = hotkeys.addAtom(QStringLiteral("bench"));
+        if (hotkeys.registerHotKey(id, HotkeyService::ModControl | HotkeyService::ModAlt, 'Q') !=
+            HotkeyService::Result::Registered) {
+            std::fprintf(stderr, "the hotkey was refused\n");
+            return 1;
+        }
+
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Bench"));
+        window.setFixedSize(378, 409);
+        auto *grid = new QGridLayout(&window);
+        QLineEdit *first = nullptr;
+        for (int i = 0; i < 10; ++i) {
+            auto *edit = new QLineEdit(&window);
+            first = first ? first : edit;
+            grid->addWidget(edit, i, 0);
+            grid->addWidget(new QPushButton(QStringLiteral("Button %1").arg(i), &window), i, 1);
+            grid->addWidget(new QCheckBox(QStringLiteral("Option %1").arg(i), &window), i, 2);
+        }
+        QObject::connect(&hotkeys, &HotkeyService::activated, &window, [&] {
+            window.show();
+            hotkeys.activateWindow(&window);
+            first->setFocus();
+        });
+        window.show();
+        window.hide();
+        const auto win = xcb_window_t(window.winId());
+
+        std::vector<double> ours, reference;
+        bool failed = false;
+        std::thread probeThread([&] {
+            Probe p;
+            if (!p.open()) {
+                failed = true;
+                QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+                return;
+            }
+            p.watch(win);
+            const uint8_t ctrl = p.keycode(XKB_KEY_Control_L), alt = p.keycode(XKB_KEY_Alt_L);
+            const uint8_t q = p.keycode(XKB_KEY_q), r = p.keycode(XKB_KEY_r);
+            for (int i = 0; i < rounds && !failed; ++i) {
+                const double ms = timePress(p, win, {ctrl, alt, q});
+                if (ms < 0) {
+                    std::fprintf(stderr, "round %d: the window did not come back\n", i);
+                    failed = true;
+                    break;
+                }
+                ours.push_back(ms);
+                QMetaObject::invokeMethod(
+                    &window, [&] { window.hide(); }, Qt::QueuedConnection);
+                waitHidden(p, win);
+            }
+            // The reference: a bare window of the probe's own, on its own grab.
+            const xcb_window_t bare = xcb_generate_id(p.c);
+            xcb_create_window(p.c, XCB_COPY_FROM_PARENT, bare, p.root, 0, 0, 378, 409, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+            p.watch(bare);
+            xcb_grab_key(p.c, 1, p.root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, r,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            const char name[] = "_NET_ACTIVE_WINDOW";
+            xcb_intern_atom_reply_t *atom =
+                xcb_intern_atom_reply(p.c, xcb_intern_atom(p.c, 0, sizeof name - 1, name), nullptr);
+            const xcb_atom_t active = atom ? atom->atom : 0;
+            std::free(atom);
+            auto react = [&](xcb_generic_event_t *e) {
+                if ((e->response_type & 0x7f) != XCB_KEY_PRESS)
+                    return;
+                const auto *press = reinterpret_cast<xcb_key_press_event_t *>(e);
+                xcb_map_window(p.c, bare);
+                xcb_client_message_event_t m;
+                std::memset(&m, 0, sizeof m);
+                m.response_type = XCB_CLIENT_MESSAGE;
+                m.format = 32;
+                m.window = bare;
+                m.type = active;
+                m.data.data32[0] = 2;
+                m.data.data32[1] = press->time;
+                xcb_send_event(p.c, 0, p.root,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char *>(&m));
+                xcb_flush(p.c);
+            };
+            for (int i = 0; i < rounds && !failed; ++i) {
+                const double ms = timePress(p, bare, {ctrl, alt, r}, react);
+                if (ms < 0) {
+                    failed = true;
+                    break;
+                }
+                reference.push_back(ms);
+                xcb_unmap_window(p.c, bare);
+                xcb_flush(p.c);
+                waitHidden(p, bare);
+            }
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        app.exec();
+        probeThread.join();
+        app.removeNativeEventFilter(&keyboard);
+        if (failed) {
+            std::fprintf(stderr, "a round did not complete\n");
+            result = 1;
+        } else {
+            std::printf("hotkey press to a hidden window shown again, viewable and focused "
+                        "(Xvfb, openbox, %d rounds)\n",
+                        rounds);
+            report("X11HotkeyService + Qt re-show", ours);
+            report("reference: bare xcb window", reference);
+            std::printf("ratio of medians: %.2f\n", median(ours) / median(reference));
+        }
+    }
+    x.stop();
+    return result;
+}
