@@ -177,7 +177,6 @@ Q_SIGNALS:
     void applicationMinimized();
 
 public:
-
     // ---- run command and countdown (ExecRun.cpp) ----
     void btnRunClick();
     int RunPredefinedCombination(const QString &Code);
