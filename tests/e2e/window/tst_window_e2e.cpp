@@ -148,6 +148,7 @@ private Q_SLOTS:
     void switchingAwayHides();
     void firstShowingCentredByOuterSize();
     void minimizeButtonHidesToTray();
+    void aboutBoxGoesAndReturnsWithWindow();
     void hiddenStartWithoutMinimizeOnExitRunsOn();
     void terminateFromTrayMenuSavesAndEnds();
     void sigtermSavesAndEnds_data();
@@ -284,6 +285,39 @@ void TestWindowE2E::minimizeButtonHidesToTray()
     QVERIFY(!desk.session.x().info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s));
     // Shown for good: the keys typed now reach the code field and run the item.
     QVERIFY(desk.typedCodeRuns(window));
+}
+
+// The About box open while the user switches away: it hides with the window,
+// stays open, and the icon brings both back.
+void TestWindowE2E::aboutBoxGoesAndReturnsWithWindow()
+{
+    Desk desk;
+    QVERIFY2(
+        desk.start(
+            "[DovraneCommonSettings]\nLoadMinimized=0\nMinimizeOnExit=1\nCloseOnDeactive=0\n"_ba +
+            kTypingKeys),
+        qPrintable(desk.why()));
+    const Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    const Window other = desk.otherWindow();
+    QVERIFY(other);
+    QVERIFY(desk.session.focusWindow(window));
+
+    // "About..." sits at the left end of the bottom panel.
+    QVERIFY(desk.session.click(window, 1, 40, 392));
+    const Window about = desk.tavolin.waitForWindow(u"About"_s);
+    QVERIFY2(about, qPrintable(desk.why()));
+
+    QVERIFY(desk.session.focusWindow(other));
+    QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
+    QVERIFY(desk.session.x().waitForNotViewable(about));
+    const Window icon = desk.trayIcon();
+    QVERIFY(icon);
+
+    QVERIFY(desk.session.click(icon, 1));
+    QVERIFY(desk.session.x().waitForViewable(window));
+    QVERIFY2(desk.tavolin.waitForWindow(u"About"_s), qPrintable(desk.why()));
+    QVERIFY(desk.tavolin.isRunning());
 }
 
 // "Minimize on startup" with "Minimize on exit" off: hidden, and it stays
