@@ -8,7 +8,7 @@ packages=(
   libglib2.0-dev
   libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxkbcommon-dev libxkbcommon-x11-dev
   xvfb openbox xdotool trayer x11-xkb-utils xkb-data x11-utils
-  dbus dbus-x11 desktop-file-utils appstream
+  dbus dbus-x11 desktop-file-utils appstream fonts-dejavu-core
 )
 
 missing=()

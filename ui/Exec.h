@@ -177,7 +177,6 @@ Q_SIGNALS:
     void applicationMinimized();
 
 public:
-
     // ---- run command and countdown (ExecRun.cpp) ----
     void btnRunClick();
     int RunPredefinedCombination(const QString &Code);
@@ -297,6 +296,7 @@ private:
     void suspendAboutBox();
     void resumeAboutBox();
     void onApplicationStateChanged(Qt::ApplicationState state);
+    void centreOnPrimaryScreen();
     AppState m_appState = AppState::Shown;
     AboutState m_aboutState = AboutState::Closed;
     int m_aboutSuspensions = 0;

@@ -24,6 +24,36 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+// Runs a function once, at the first exposure of a window, and goes.
+class FirstExposure final : public QObject
+{
+public:
+    FirstExposure(QWindow *window, std::function<void()> run)
+        : QObject(window), m_run(std::move(run))
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            m_run();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
+} // namespace
 
 void TMainForm::wireWindow()
 {
@@ -78,8 +108,7 @@ void TMainForm::startUpHidden()
         // start runs on instead: the window hides as an ordinary close with
         // "Minimize on exit" would hide it, icon rule included, so that the
         // program can be reached again.
-        m_appState = AppState::Hidden;
-        hide();
+        hideApplication();
         if (ShowIconInSysTraySwitch->isChecked() || OpenHotKey == 0)
             m_platform.tray.setActive(true);
         FirstDeactivation = false;
@@ -105,6 +134,10 @@ void TMainForm::FormCloseQuery(bool &CanClose)
             // At the end of the session the program ends whatever the answer.
             const bool goOn = reportFailedSave(error, m_endingSession);
             CanClose = goOn || m_endingSession;
+            // The user gave up the exit: the program goes on as before it,
+            // and its next close is an ordinary one again.
+            if (!CanClose)
+                ExitRequested = false;
         }
         return;
     }
@@ -127,7 +160,10 @@ void TMainForm::FormDeactivate()
         Combination->clear();
     if (IsEditingItem)
         return;
-    if (!(CloseOnDeactiveSwitch->isChecked() && FirstDeactivation))
+    // Hidden after a hidden start with "Minimize on exit" off, there is no
+    // window to close, and a late loss of the focus must not end the program.
+    const bool nothingToClose = m_appState == AppState::Hidden && !MinimizeOnExit->isChecked();
+    if (!(CloseOnDeactiveSwitch->isChecked() && FirstDeactivation) && !nothingToClose)
         closeMainForm();
     FirstDeactivation = false;
 }
@@ -334,13 +370,31 @@ void TMainForm::showEvent(QShowEvent *event)
     if (m_firstShowDone)
         return; // later showings keep the window where it is
     m_firstShowDone = true;
-    // Centred on the primary screen by its outer size, whatever position was
-    // loaded.
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const QSize outer = frameGeometry().size();
-        const int left = std::max(0, (area.width() - outer.width()) / 2);
-        const int top = std::max(0, (area.height() - outer.height()) / 2);
-        move(area.x() + left, area.y() + top);
-    }
+    centreOnPrimaryScreen();
+    // The window manager's frame is known only once the window is on the
+    // screen: centre again then, by the outer size.
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(new FirstExposure(window, [this] { centreOnPrimaryScreen(); }));
+}
+
+void TMainForm::centreOnPrimaryScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The window's own margins, read afresh: the widget's idea of its frame
+    // is not brought up to date when the window manager adds one.
+    QWindow *window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const QRect area = screen->geometry();
+    const QPoint target(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                        area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    const QPoint current = geometry().topLeft() - QPoint(frame.left(), frame.top());
+    if (current == target)
+        return;
+    if (window && !frame.isNull())
+        window->setFramePosition(target);
+    else
+        move(target); // at once, so that a save right after the showing sees it
 }

@@ -98,6 +98,21 @@ struct Desk
         return session.x().waitUntil([&] { return !Recorder::read(records).isEmpty(); }, 10000);
     }
 
+    // The tray menu while it is open; 0 when none.
+    Window menuWindow()
+    {
+        WindowMatch match;
+        match.pid = tavolin.pid();
+        const Window icon = findTrayIcon();
+        for (Window w : session.x().findWindows(match)) {
+            const WindowInfo info = session.x().info(w);
+            if (w != icon && info.overrideRedirect && info.mapState == MapState::Viewable &&
+                info.geometry.height() > 40)
+                return w;
+        }
+        return 0;
+    }
+
     // Another program's window, to switch to.
     Window otherWindow()
     {
@@ -131,7 +146,11 @@ private Q_SLOTS:
     void trayClickShowsWindowWithCodeFocused();
     void switchingAwayHides_data();
     void switchingAwayHides();
+    void firstShowingCentredByOuterSize();
     void minimizeButtonHidesToTray();
+    void minimizeWhileEditingStaysInTaskbar();
+    void aboutBoxGoesAndReturnsWithWindow();
+    void hiddenStartWithoutMinimizeOnExitRunsOn();
     void terminateFromTrayMenuSavesAndEnds();
     void sigtermSavesAndEnds_data();
     void sigtermSavesAndEnds();
@@ -210,6 +229,39 @@ void TestWindowE2E::switchingAwayHides()
     QVERIFY(desk.tavolin.isRunning());
 }
 
+// The loaded position gives way to the centre of the screen, by the size the
+// window has with the window manager's frame.
+void TestWindowE2E::firstShowingCentredByOuterSize()
+{
+    Desk desk;
+    QVERIFY2(desk.start("[DovraneCommonSettings]\nLoadMinimized=0\nFormLeft=5\nFormTop=6\n"),
+             qPrintable(desk.why()));
+    const Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    QByteArray extents;
+    QVERIFY(desk.session.x().waitUntil(
+        [&] {
+            extents = desk.session.x().property(window, "_NET_FRAME_EXTENTS");
+            return extents.size() == 16;
+        },
+        10000));
+    const auto *e =
+        reinterpret_cast<const quint32 *>(extents.constData()); // left, right, top, bottom
+    const QRect screen(0, 0, 1280, 1024);
+    QRect outer;
+    const auto centred = [&] {
+        const QRect client = desk.session.x().info(window).geometry;
+        outer = client.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+        return outer.left() == (screen.width() - outer.width()) / 2 &&
+               outer.top() == (screen.height() - outer.height()) / 2;
+    };
+    QVERIFY2(desk.session.x().waitUntil(centred, 10000),
+             qPrintable(desk.why() + u"outer frame at %1,%2 size %3x%4"_s.arg(outer.left())
+                                         .arg(outer.top())
+                                         .arg(outer.width())
+                                         .arg(outer.height())));
+}
+
 // The window manager's minimize is the program's minimize: the window goes to
 // the tray, and the icon brings it back to stay.
 void TestWindowE2E::minimizeButtonHidesToTray()
@@ -236,6 +288,95 @@ void TestWindowE2E::minimizeButtonHidesToTray()
     QVERIFY(desk.typedCodeRuns(window));
 }
 
+// While an item is being edited the minimize button leaves the window in the
+// taskbar: no tray icon, and restoring it shows it again.
+void TestWindowE2E::minimizeWhileEditingStaysInTaskbar()
+{
+    Desk desk;
+    QVERIFY2(desk.start("[DovraneCommonSettings]\nLoadMinimized=0\nMinimizeOnExit=1\n"_ba +
+                        kTypingKeys + desk.recorderItem()),
+             qPrintable(desk.why()));
+    Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    // The first row of the list (below the tabs, the code field and the list's header), then
+    // "&Change".
+    QVERIFY(desk.session.click(window, 1, 60, 125));
+    QVERIFY(desk.session.key(window, {u"alt+c"_s}));
+    desk.settle(); // the keys are taken in before the window manager's minimize
+
+    QVERIFY(desk.session.xdotool({u"windowminimize"_s, QString::number(window)}).ok());
+    QVERIFY(desk.session.x().waitUntil(
+        [&] {
+            return desk.session.x().info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s);
+        },
+        10000));
+    desk.settle();
+    QVERIFY2(!desk.trayIconShown(), qPrintable(desk.why()));
+    QVERIFY(desk.tavolin.isRunning());
+
+    QVERIFY(desk.session.xdotool({u"windowactivate"_s, u"--sync"_s, QString::number(window)}).ok());
+    QVERIFY(desk.session.x().waitForViewable(window));
+    desk.settle();
+    QVERIFY(desk.session.x().mapState(window) == MapState::Viewable);
+    QVERIFY(!desk.trayIconShown());
+}
+
+// The About box open while the user switches away: it hides with the window,
+// stays open, and the icon brings both back.
+void TestWindowE2E::aboutBoxGoesAndReturnsWithWindow()
+{
+    Desk desk;
+    QVERIFY2(
+        desk.start(
+            "[DovraneCommonSettings]\nLoadMinimized=0\nMinimizeOnExit=1\nCloseOnDeactive=0\n"_ba +
+            kTypingKeys),
+        qPrintable(desk.why()));
+    const Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    const Window other = desk.otherWindow();
+    QVERIFY(other);
+    QVERIFY(desk.session.focusWindow(window));
+
+    // "About..." sits at the left end of the bottom panel.
+    QVERIFY(desk.session.click(window, 1, 40, 392));
+    const Window about = desk.tavolin.waitForWindow(u"About"_s);
+    QVERIFY2(about, qPrintable(desk.why()));
+
+    QVERIFY(desk.session.focusWindow(other));
+    QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
+    QVERIFY(desk.session.x().waitForNotViewable(about));
+    const Window icon = desk.trayIcon();
+    QVERIFY(icon);
+
+    QVERIFY(desk.session.click(icon, 1));
+    QVERIFY(desk.session.x().waitForViewable(window));
+    QVERIFY2(desk.tavolin.waitForWindow(u"About"_s), qPrintable(desk.why()));
+    QVERIFY(desk.tavolin.isRunning());
+}
+
+// "Minimize on startup" with "Minimize on exit" off: hidden, and it stays
+// running through a tray menu opened and dismissed; the icon opens it.
+void TestWindowE2E::hiddenStartWithoutMinimizeOnExitRunsOn()
+{
+    Desk desk;
+    QVERIFY2(desk.start("[DovraneCommonSettings]\nLoadMinimized=1\nMinimizeOnExit=0\n"),
+             qPrintable(desk.why()));
+    const Window icon = desk.trayIcon();
+    QVERIFY2(icon, qPrintable(desk.why()));
+    QVERIFY(!desk.mainWindowViewable());
+
+    QVERIFY(desk.session.click(icon, 3));
+    QVERIFY(desk.session.x().waitUntil([&] { return desk.menuWindow() != 0; }, 10000));
+    QVERIFY(desk.session.xdotool({u"key"_s, u"Escape"_s}).ok());
+    QVERIFY(desk.session.x().waitUntil([&] { return desk.menuWindow() == 0; }, 10000));
+    desk.settle();
+    QVERIFY2(desk.tavolin.isRunning(), qPrintable(desk.why()));
+
+    QVERIFY(desk.session.click(icon, 1));
+    QVERIFY2(desk.tavolin.waitForMainWindow(), qPrintable(desk.why()));
+    QVERIFY(desk.tavolin.isRunning());
+}
+
 void TestWindowE2E::terminateFromTrayMenuSavesAndEnds()
 {
     Desk desk;
@@ -246,21 +387,8 @@ void TestWindowE2E::terminateFromTrayMenuSavesAndEnds()
     QVERIFY2(icon, qPrintable(desk.why()));
 
     QVERIFY(desk.session.click(icon, 3));
-    WindowMatch match;
-    match.pid = desk.tavolin.pid();
     Window menu = 0;
-    QVERIFY(desk.session.x().waitUntil(
-        [&] {
-            const QList<Window> found = desk.session.x().findWindows(match);
-            for (Window w : found) {
-                const WindowInfo info = desk.session.x().info(w);
-                if (w != icon && info.overrideRedirect && info.mapState == MapState::Viewable &&
-                    info.geometry.height() > 40)
-                    menu = w;
-            }
-            return menu != 0;
-        },
-        10000));
+    QVERIFY(desk.session.x().waitUntil([&] { return (menu = desk.menuWindow()) != 0; }, 10000));
     // "Open Tavolin", a separator, "Terminate": the last item is at the bottom.
     const QRect geometry = desk.session.x().info(menu).geometry;
     QVERIFY(desk.session.click(menu, 1, geometry.width() / 2, geometry.height() - 8));
