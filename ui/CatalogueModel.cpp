@@ -111,7 +111,7 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
 std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, int column,
                                                bool descending) const
 {
-    std::vector<QCollatorSortKey> keys;
+    std::vector<Collation::SortKey> keys;
     keys.reserve(size_t(items.size()));
     for (const LaunchItem &item : items)
         keys.push_back(m_collation.sortKey(cellRef(item, column)));

@@ -174,7 +174,7 @@ void TMainForm::createRunPage()
     }
     Label5 = label("Label5", "Application code", GroupBox2, 8, 15);
     Label10 = label("Label10", "With parameters", GroupBox2, 228, 15);
-    Label8 = label("Label8", "Time left", GroupBox2, 318, 15);
+    Label8 = label("Label8", "Time left", GroupBox2, 322, 15);
 
     Combination = place(new QLineEdit(GroupBox2), 8, 30, 156, 21);
     Combination->setObjectName(QStringLiteral("Combination"));
@@ -187,7 +187,7 @@ void TMainForm::createRunPage()
     btnRun = button("&Run", "Press this button to run application with entered Launch Code",
                     GroupBox2, 168, 30, 58, 21);
     btnRun->setObjectName(QStringLiteral("btnRun"));
-    SecondsCounter = place(new FloatSpinEdit(GroupBox2), 318, 30, 44, 21);
+    SecondsCounter = place(new FloatSpinEdit(GroupBox2), 322, 30, 44, 21);
     SecondsCounter->setObjectName(QStringLiteral("SecondsCounter"));
     SecondsCounter->setReadOnly(true);
     // Not a tab stop. It shows no up/down buttons: in a field 44 wide they

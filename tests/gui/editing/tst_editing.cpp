@@ -599,6 +599,38 @@ private Q_SLOTS:
         QFile::remove(GetSettingsFilePath());
     }
 
+    // Long texts (as a settings file may hold them) pass through the editor
+    // whole: Change and Update keep every character, and so do Add and the
+    // double click that puts a long code into the code field.
+    void longTextsPassWhole()
+    {
+        const QString code = QString(40'000, u'k');
+        const QString caption = QString(50'000, u'c');
+        const QString file = u"/bin/"_qs + QString(60'000, u'f');
+        const QString params = QString(70'000, u'p');
+        CatalogueDriver d;
+        d.model().addItem(item(code, caption, file, params));
+        d.selectRow(0);
+        d.click(d.form->btnChangeItem);
+        QCOMPARE(d.editor(), (QStringList{code, caption, file, params}));
+        d.click(d.form->btnUpdateItem);
+        QCOMPARE(d.model().count(), 1);
+        QCOMPARE(d.model().item(0), item(code, caption, file, params));
+
+        d.form->HotCombEdit->setText(code + u'2');
+        d.form->AppCaptionEdit->setText(caption);
+        d.form->edAppFile->setText(file);
+        d.form->edAppParams->setText(params);
+        d.click(d.form->AddItmBttn);
+        QCOMPARE(d.model().count(), 2);
+        QCOMPARE(d.model().item(1), item(code + u'2', caption, file, params));
+
+        d.form->AdditParamsEdit->setText(params);
+        QCOMPARE(d.form->AdditParamsEdit->text(), params);
+        d.form->Combination->setText(code);
+        QCOMPARE(d.form->Combination->text(), code);
+    }
+
     // Enter in the editor neither adds nor updates.
     void enterInTheEditorAddsNothing()
     {
