@@ -90,8 +90,8 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     QFont f = font();
     // The window is laid out for a compact 11-pixel sans; prefer the narrow
     // families a desktop usually has, so every caption fits its box.
-    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
-                   QStringLiteral("DejaVu Sans")});
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                   QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
     f.setPixelSize(11);
     setFont(f);
 
@@ -229,9 +229,13 @@ void TMainForm::createRunPage()
         else
             ItemsList->setColumnWidth(column, 50);
     }
+    // A style sheet rule for the items replaces the style's own drawing of a
+    // selected row, whose texts then vanish: say how a selected row looks.
     ItemsList->setStyleSheet(
         QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid);"
-                       " border-bottom: 1px solid palette(mid); }"));
+                       " border-bottom: 1px solid palette(mid); }"
+                       " QTreeView::item:selected { background: palette(highlight);"
+                       " color: palette(highlighted-text); }"));
 
     Panel2 = place(new QFrame(page), 0, 229, 370, 119);
     Panel2->setObjectName(QStringLiteral("Panel2"));

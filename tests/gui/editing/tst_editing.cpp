@@ -423,6 +423,38 @@ private Q_SLOTS:
         QVERIFY(d.form->SettingsModified); // in every case
     }
 
+    // The selected row shows its texts, whether the list has the focus, has
+    // lost it to the editor, or is disabled in edit mode.
+    void selectedRowShowsItsTexts()
+    {
+        CatalogueDriver d;
+        d.add(u"ab"_qs, u"WWWWWW"_qs, u"/bin/WWWWWW"_qs);
+        d.add(u"cd"_qs, u"WWWWWW"_qs, u"/bin/WWWWWW"_qs);
+        QTreeView *list = d.form->ItemsList;
+        // Pixels that differ from the row's background colour.
+        auto textPixels = [&](int row) {
+            const QImage image = list->viewport()->grab().toImage();
+            const QRect cell = list->visualRect(d.model().index(row, 1)).adjusted(2, 2, -2, -2);
+            const QRgb background = image.pixel(cell.right() - 1, cell.center().y());
+            int count = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    count += image.pixel(x, y) != background;
+            }
+            return count;
+        };
+        const int unselected = textPixels(1);
+        QVERIFY(unselected > 20);
+        d.selectRow(0);
+        QCOMPARE(d.selectedRow(), 0);
+        QVERIFY2(textPixels(0) > unselected / 2, "focused");
+        d.form->AppCaptionEdit->setFocus();
+        QVERIFY2(textPixels(0) > unselected / 2, "without the focus");
+        d.click(d.form->btnChangeItem);
+        QVERIFY(!list->isEnabled());
+        QVERIFY2(textPixels(0) > unselected / 2, "in edit mode");
+    }
+
     // Other keys are left to the list: Down moves the selection.
     void otherKeysGoToTheList()
     {
