@@ -7,5 +7,7 @@ CMAKE_ARGS="-DTAVOLIN_WERROR=ON" bash scripts/build.sh
 build_dir=${BUILD_DIR:-build}
 # The e2e tests each run a whole X desktop and wait on it; a few at a time
 # keeps them clear of each other's load.
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" -LE e2e
-ctest --test-dir "$build_dir" --output-on-failure -j3 -L e2e
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" -LE e2e || status=1
+ctest --test-dir "$build_dir" --output-on-failure -j3 -L e2e || status=1
+exit $status
