@@ -63,13 +63,15 @@ Collation::SortKey Collation::sortKey(const QString &text) const
 {
     QCollatorSortKey whole = m_collator.sortKey(text);
     if (!hasLightSigns(text))
-        return SortKey(whole, whole);
-    return SortKey(m_collator.sortKey(withoutLightSigns(text)), std::move(whole));
+        return SortKey(whole, whole, false);
+    return SortKey(m_collator.sortKey(withoutLightSigns(text)), std::move(whole), true);
 }
 
 int Collation::SortKey::compare(const SortKey &other) const
 {
-    if (const int r = m_word.compare(other.m_word); r != 0)
+    const int r = m_word.compare(other.m_word);
+    // Without hyphens and apostrophes on either side the word is the whole text.
+    if (r != 0 || (!m_light && !other.m_light))
         return r;
     return m_whole.compare(other.m_whole);
 }

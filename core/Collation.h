@@ -38,11 +38,12 @@ public:
 
     private:
         friend class Collation;
-        SortKey(QCollatorSortKey word, QCollatorSortKey whole)
-            : m_word(std::move(word)), m_whole(std::move(whole))
+        SortKey(QCollatorSortKey word, QCollatorSortKey whole, bool light)
+            : m_word(std::move(word)), m_whole(std::move(whole)), m_light(light)
         {}
         QCollatorSortKey m_word;  // without hyphens and apostrophes
         QCollatorSortKey m_whole; // the text as it is: the tie-break
+        bool m_light;             // the text has hyphens or apostrophes
     };
     SortKey sortKey(const QString &text) const;
 

@@ -44,7 +44,8 @@ QVariant CatalogueModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_items.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    // No hint of the rows' own: the list's hint shows over them too.
+    if (role == Qt::DisplayRole)
         return cellText(m_items.at(index.row()), index.column());
     return {};
 }
