@@ -1,12 +1,21 @@
 // Times the open hotkey of the real program: from the key press (XTest) to
 // its window viewable with the input focus in it, seen through X events on a
-// connection of our own. Each round is a fresh hidden start (the default), so
-// the press also makes the window's X window. The reference, measured in the
-// same run, is the least any X client can do: a bare window of ours that a
-// grab of ours maps and activates on the same kind of press, under the same
-// window manager.
+// connection of our own. Each round is a fresh hidden start (the default):
+//  - first show: the first press after the start;
+//  - re-show: then, `reshows` times, Esc hides the window to the tray (the
+//    default options) and the hotkey brings it back.
+// Before every press the program is left alone for `settle-ms`, as a user's
+// press comes long after the start or the hide. The reference is the least
+// any X client can do: a bare window of ours that a grab of ours maps and
+// activates on the same kind of press, under the same window manager. It is
+// pressed as often as ours, in between ours, so both meet the same load.
 //
-//   bench_hotkey [rounds [pause-ms]]      (default 40 rounds, no pause)
+//   bench_hotkey [rounds [pause-ms [reshows [settle-ms]]]]
+//                (default 40 rounds, no pause, 5 re-shows a round, 100 ms settle)
+//
+// With BENCH_HOTKEY_VERBOSE set it prints, for every press of ours, the X
+// events after it (type, the two words that name windows) with their times,
+// and the program's standard error at the end of each round.
 #include "TavolinProcess.h"
 #include "XSession.h"
 
@@ -22,16 +31,117 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <vector>
 
 using namespace E2E;
+
+namespace {
+
+bool verbose = false;
+
+void pause(int ms)
+{
+    if (ms > 0)
+        ::poll(nullptr, 0, ms);
+}
+
+// Events already queued belong to what came before the press.
+void dropQueued(Probe &p)
+{
+    while (xcb_generic_event_t *old = xcb_poll_for_event(p.c))
+        std::free(old);
+}
+
+// The wall clock of a press, to set beside what the program notes on stderr.
+void notePress(const char *what, int round, int again)
+{
+    if (!verbose)
+        return;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::printf("round %d %s %d: press at %lld\n", round, what, again,
+                (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+}
+
+void noteEvent(const QElapsedTimer &t, const xcb_generic_event_t *e)
+{
+    if (!verbose)
+        return;
+    const auto *words = reinterpret_cast<const uint32_t *>(e);
+    std::printf("  %7.2f ms  event %2d  %08x %08x\n", double(t.nsecsElapsed()) / 1e6,
+                int(e->response_type & 0x7f), words[1], words[2]);
+}
+
+// The program's main window, whatever its map state; 0 when it has none yet.
+xcb_window_t mainWindow(XDisplay &x, qint64 pid)
+{
+    WindowMatch match;
+    match.name = QStringLiteral("Tavolin");
+    match.pid = pid;
+    for (Window w : x.findWindows(match)) {
+        if (!x.info(w).overrideRedirect)
+            return xcb_window_t(w);
+    }
+    return 0;
+}
+
+// A first show of a window that does not exist yet: the press makes it, and
+// its creation on the root tells which window to follow. -1 on a failure.
+double timeFirstPress(Probe &p, XDisplay &x, const std::vector<uint8_t> &combo,
+                      xcb_window_t &window)
+{
+    window = 0;
+    bool shown = false, focus = false;
+    std::vector<xcb_window_t> candidates;
+    QElapsedTimer t;
+    t.start();
+    p.tap(combo);
+    const bool ok = p.waitFor([&] { return shown && focus; },
+                              [&](xcb_generic_event_t *e) {
+                                  noteEvent(t, e);
+                                  const uint8_t type = e->response_type & 0x7f;
+                                  if (type == XCB_CREATE_NOTIFY) {
+                                      const auto *c =
+                                          reinterpret_cast<xcb_create_notify_event_t *>(e);
+                                      if (c->parent == p.root && !c->override_redirect) {
+                                          candidates.push_back(c->window);
+                                          p.watch(c->window);
+                                      }
+                                  }
+                                  if (!window) {
+                                      // Qt makes helper windows too; ours is the one named
+                                      // "Tavolin".
+                                      for (xcb_window_t w : candidates) {
+                                          if (x.info(w).name == QStringLiteral("Tavolin"))
+                                              window = w;
+                                      }
+                                      if (!window)
+                                          return;
+                                  }
+                                  // Asked each time: the window may have been mapped before we
+                                  // watched it.
+                                  shown = shown || p.viewable(window);
+                                  focus = focus || p.focused(window);
+                              },
+                              5000);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (!ok || x.info(window).name != QStringLiteral("Tavolin"))
+        return -1;
+    return ms;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     const int pauseMs = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int reshows = argc > 3 ? std::max(0, std::atoi(argv[3])) : 5;
+    const int settleMs = argc > 4 ? std::max(0, std::atoi(argv[4])) : 100;
+    verbose = qEnvironmentVariableIsSet("BENCH_HOTKEY_VERBOSE");
 
     XSession session(XSession::Desktop);
     if (!session.isReady()) {
@@ -46,70 +156,12 @@ int main(int argc, char **argv)
     XDisplay &x = session.x();
     const uint8_t ctrl = p.keycode(XKB_KEY_Control_L), alt = p.keycode(XKB_KEY_Alt_L);
     const uint8_t q = p.keycode(XKB_KEY_q), r = p.keycode(XKB_KEY_r);
-
-    // Each round is a fresh hidden start: the window was shown and hidden to the
-    // tray once by the start-up, and the hotkey shows it again.
-    std::vector<double> ours;
-    for (int i = 0; i < rounds; ++i) {
-        TavolinProcess tavolin(session);
-        tavolin.writeIni("[DovraneCommonSettings]\n"
-                         "AllowHotKey=1\n"
-                         "HotKey=Ctrl+Alt+Q\n"
-                         "SwitchKeybLayout=0\n"
-                         "WaitForTime=0\n");
-        if (!tavolin.start() || !x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid())) {
-            std::fprintf(stderr, "round %d: tavolin did not start: %s\n", i,
-                         tavolin.standardError().constData());
-            return 1;
-        }
-        // The hidden start made no X window yet: the press makes it. Its creation
-        // on the root tells which window to follow.
-        xcb_window_t window = 0;
-        bool shown = false, focus = false;
-        QElapsedTimer t;
-        t.start();
-        p.tap({ctrl, alt, q});
-        std::vector<xcb_window_t> candidates;
-        const bool ok = p.waitFor([&] { return shown && focus; },
-                                  [&](xcb_generic_event_t *e) {
-                                      const uint8_t type = e->response_type & 0x7f;
-                                      if (type == XCB_CREATE_NOTIFY) {
-                                          const auto *c =
-                                              reinterpret_cast<xcb_create_notify_event_t *>(e);
-                                          if (c->parent == p.root && !c->override_redirect) {
-                                              candidates.push_back(c->window);
-                                              p.watch(c->window);
-                                          }
-                                      }
-                                      if (!window) {
-                                          // Qt makes helper windows too; ours is the one named
-                                          // "Tavolin".
-                                          for (xcb_window_t w : candidates) {
-                                              if (x.info(w).name == QStringLiteral("Tavolin"))
-                                                  window = w;
-                                          }
-                                          if (!window)
-                                              return;
-                                      }
-                                      // Asked each time: the window may have been mapped before we
-                                      // watched it.
-                                      shown = shown || p.viewable(window);
-                                      focus = focus || p.focused(window);
-                                  },
-                                  5000);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (!ok || x.info(window).name != QStringLiteral("Tavolin")) {
-            std::fprintf(stderr,
-                         "round %d: the window did not come (%u, viewable %d, focused %d)\n", i,
-                         window, int(shown), int(focus));
-            return 1;
-        }
-        ours.push_back(ms);
-        tavolin.sendTerm();
-        tavolin.waitForExit();
-        if (pauseMs > 0)
-            ::poll(nullptr, 0, pauseMs);
-    }
+    const uint8_t esc = p.keycode(XKB_KEY_Escape);
+    // The first fake key of a session makes the XTest keyboard the server's
+    // last one, which sends every client a keymap change (the window manager
+    // reads its keymap again): let that pass before anything is timed.
+    p.tap({ctrl});
+    pause(200);
 
     // The reference: our own bare window, mapped and activated on our own grab.
     const xcb_window_t bare = xcb_generate_id(p.c);
@@ -140,23 +192,98 @@ int main(int argc, char **argv)
         xcb_flush(p.c);
     };
     std::vector<double> reference;
-    for (int i = 0; i < rounds; ++i) {
+    auto pressReference = [&] {
+        pause(settleMs);
+        dropQueued(p);
         const double ms = timePress(p, bare, {ctrl, alt, r}, react);
-        if (ms < 0) {
-            std::fprintf(stderr, "reference round %d failed\n", i);
-            return 1;
-        }
+        if (ms < 0)
+            return false;
         reference.push_back(ms);
         xcb_unmap_window(p.c, bare);
         xcb_flush(p.c);
-        waitHidden(p, bare);
+        return waitHidden(p, bare);
+    };
+
+    std::vector<double> first, again;
+    for (int i = 0; i < rounds; ++i) {
+        TavolinProcess tavolin(session);
+        tavolin.writeIni("[DovraneCommonSettings]\n"
+                         "AllowHotKey=1\n"
+                         "HotKey=Ctrl+Alt+Q\n"
+                         "SwitchKeybLayout=0\n"
+                         "WaitForTime=0\n");
+        if (!tavolin.start() || !x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid())) {
+            std::fprintf(stderr, "round %d: tavolin did not start: %s\n", i,
+                         tavolin.standardError().constData());
+            return 1;
+        }
+        pause(settleMs);
+        // A hidden start may have made the window, unmapped, or not yet.
+        xcb_window_t window = mainWindow(x, tavolin.pid());
+        if (window && x.mapState(window) == MapState::Viewable) {
+            std::fprintf(stderr, "round %d: the hidden start put the window on the screen\n", i);
+            return 1;
+        }
+        if (window)
+            p.watch(window);
+        dropQueued(p);
+        notePress("first show", i, 0);
+        const double ms = window ? timePress(p, window, {ctrl, alt, q}, [](auto *) {})
+                                 : timeFirstPress(p, x, {ctrl, alt, q}, window);
+        if (ms < 0) {
+            std::fprintf(
+                stderr, "round %d: the window did not come (%u, viewable %d, focused %d)\n", i,
+                window, int(window && p.viewable(window)), int(window && p.focused(window)));
+            return 1;
+        }
+        first.push_back(ms);
+
+        // Esc hides it to the tray; the hotkey brings it back.
+        for (int k = 0; k < reshows; ++k) {
+            pause(settleMs);
+            p.tap({esc});
+            if (!waitHidden(p, window) ||
+                !x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid())) {
+                std::fprintf(stderr, "round %d, re-show %d: Esc did not hide the window\n", i, k);
+                return 1;
+            }
+            pause(settleMs);
+            dropQueued(p);
+            notePress("re-show", i, k);
+            QElapsedTimer t;
+            t.start();
+            const double back = timePress(p, window, {ctrl, alt, q},
+                                          [&](xcb_generic_event_t *e) { noteEvent(t, e); });
+            if (back < 0) {
+                std::fprintf(stderr, "round %d, re-show %d: the window did not come back: %s\n", i,
+                             k, tavolin.standardError().constData());
+                return 1;
+            }
+            again.push_back(back);
+        }
+        tavolin.sendTerm();
+        tavolin.waitForExit();
+        if (verbose)
+            std::printf("%s", tavolin.standardError().constData());
+        pause(pauseMs);
+
+        for (int k = 0; k <= reshows; ++k) {
+            if (!pressReference()) {
+                std::fprintf(stderr, "round %d: the reference window did not come\n", i);
+                return 1;
+            }
+        }
     }
 
-    std::printf("hotkey press to window viewable and focused (Xvfb, openbox, %d rounds, "
-                "first show after a hidden start)\n",
-                rounds);
-    report("tavolin", ours);
+    std::printf("hotkey press to window viewable and focused (Xvfb, openbox, %d hidden starts, "
+                "%d re-shows each, %d ms settle)\n",
+                rounds, reshows, settleMs);
+    report("tavolin: first show", first);
+    report("tavolin: re-show after Esc", again);
     report("reference: bare xcb window", reference);
-    std::printf("ratio of medians tavolin/reference: %.2f\n", median(ours) / median(reference));
+    std::printf("ratio of medians first show/reference: %.2f\n", median(first) / median(reference));
+    if (!again.empty())
+        std::printf("ratio of medians re-show/reference:    %.2f\n",
+                    median(again) / median(reference));
     return 0;
 }
