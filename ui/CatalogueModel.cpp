@@ -44,7 +44,8 @@ QVariant CatalogueModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_items.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    // No hint of the rows' own: the list's hint shows over them too.
+    if (role == Qt::DisplayRole)
         return cellText(m_items.at(index.row()), index.column());
     return {};
 }
@@ -111,7 +112,7 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
 std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, int column,
                                                bool descending) const
 {
-    std::vector<QCollatorSortKey> keys;
+    std::vector<Collation::SortKey> keys;
     keys.reserve(size_t(items.size()));
     for (const LaunchItem &item : items)
         keys.push_back(m_collation.sortKey(cellRef(item, column)));

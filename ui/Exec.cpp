@@ -90,8 +90,8 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     QFont f = font();
     // The window is laid out for a compact 11-pixel sans; prefer the narrow
     // families a desktop usually has, so every caption fits its box.
-    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
-                   QStringLiteral("DejaVu Sans")});
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                   QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
     f.setPixelSize(11);
     setFont(f);
 
@@ -174,7 +174,7 @@ void TMainForm::createRunPage()
     }
     Label5 = label("Label5", "Application code", GroupBox2, 8, 15);
     Label10 = label("Label10", "With parameters", GroupBox2, 228, 15);
-    Label8 = label("Label8", "Time left", GroupBox2, 318, 15);
+    Label8 = label("Label8", "Time left", GroupBox2, 322, 15);
 
     Combination = place(new QLineEdit(GroupBox2), 8, 30, 156, 21);
     Combination->setObjectName(QStringLiteral("Combination"));
@@ -187,7 +187,7 @@ void TMainForm::createRunPage()
     btnRun = button("&Run", "Press this button to run application with entered Launch Code",
                     GroupBox2, 168, 30, 58, 21);
     btnRun->setObjectName(QStringLiteral("btnRun"));
-    SecondsCounter = place(new FloatSpinEdit(GroupBox2), 318, 30, 44, 21);
+    SecondsCounter = place(new FloatSpinEdit(GroupBox2), 322, 30, 44, 21);
     SecondsCounter->setObjectName(QStringLiteral("SecondsCounter"));
     SecondsCounter->setReadOnly(true);
     // Not a tab stop. It shows no up/down buttons: in a field 44 wide they
@@ -229,9 +229,13 @@ void TMainForm::createRunPage()
         else
             ItemsList->setColumnWidth(column, 50);
     }
+    // A style sheet rule for the items replaces the style's own drawing of a
+    // selected row, whose texts then vanish: say how a selected row looks.
     ItemsList->setStyleSheet(
         QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid);"
-                       " border-bottom: 1px solid palette(mid); }"));
+                       " border-bottom: 1px solid palette(mid); }"
+                       " QTreeView::item:selected { background: palette(highlight);"
+                       " color: palette(highlighted-text); }"));
 
     Panel2 = place(new QFrame(page), 0, 229, 370, 119);
     Panel2->setObjectName(QStringLiteral("Panel2"));

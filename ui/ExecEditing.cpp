@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <limits>
+
 namespace {
 
 constexpr int VK_DELETE = 46;
@@ -72,6 +74,13 @@ void TMainForm::wireEditing()
         mnuAppsList->popup(ItemsList->viewport()->mapToGlobal(pos));
     });
     ItemsList->installEventFilter(new ItemsListKeys(this));
+
+    // A line edit keeps 32,767 characters unless told otherwise; an item
+    // read from the settings file may hold more, and Change and Update must
+    // not cut it.
+    for (QLineEdit *field :
+         {HotCombEdit, AppCaptionEdit, edAppFile->lineEdit(), edAppParams->lineEdit()})
+        field->setMaxLength(std::numeric_limits<int>::max());
 
     // The list sorts itself only by code; a header click sorts once by that
     // column, through our own comparison and marks.

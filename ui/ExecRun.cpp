@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <limits>
+
 void TMainForm::wireRun()
 {
     connect(btnRun, &QPushButton::clicked, this, &TMainForm::btnRunClick);
@@ -31,6 +33,9 @@ void TMainForm::wireRun()
             [this] { m_platform.shell.beep(); });
     connect(SecondsCounter, &FloatSpinEdit::beepRequested, this,
             [this] { m_platform.shell.beep(); });
+    // A double click puts the row's code into the field, whatever its length.
+    Combination->setMaxLength(std::numeric_limits<int>::max());
+    AdditParamsEdit->setMaxLength(std::numeric_limits<int>::max());
     // The key preview: the window sees the keys of its controls first.
     qApp->installEventFilter(this);
 }

@@ -145,6 +145,10 @@ void TMainForm::FormCloseQuery(bool &CanClose)
             // At the end of the session the program ends whatever the answer.
             const bool goOn = reportFailedSave(error, m_endingSession);
             CanClose = goOn || m_endingSession;
+            // The user gave up the exit: the program goes on as before it,
+            // and its next close is an ordinary one again.
+            if (!CanClose)
+                ExitRequested = false;
         }
         return;
     }

@@ -57,12 +57,18 @@ sample() {
     echo "$cpu $main $all"
 }
 
+# measure LABEL PREPARE COMMAND...: PREPARE (a shell function or "true") runs
+# with the pid once the program has settled.
 measure() {
-    local label=$1
-    shift
+    local label=$1 prepare=$2
+    shift 2
     "$@" >/dev/null 2>&1 &
     local pid=$!
     sleep "$settle"
+    if [ "$prepare" != true ]; then
+        "$prepare" "$pid"
+        sleep "$settle"
+    fi
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "$label: ended before the measurement"
         return
@@ -83,10 +89,21 @@ measure() {
 }
 
 echo "idle for ${seconds} s after ${settle} s to settle ($DISPLAY, openbox, trayer)"
-measure "tavolin, hidden in the tray" "$tavolin"
+# The window minimized by the window manager, as by its minimize button: the
+# launcher hides into the tray.
+# (the window manager has given the new window the focus; xdotool's name
+# search ignores case and would find the tray icon "tavolin" as well)
+minimize_window() {
+    local w
+    w=$(xdotool getactivewindow)
+    [ "$(xdotool getwindowpid "$w")" = "$1" ] && xdotool windowminimize "$w"
+}
+
+measure "tavolin, hidden in the tray" true "$tavolin"
 mkdir -p "$XDG_CONFIG_HOME/Tavolin"
 printf '[DovraneCommonSettings]\nLoadMinimized=0\n' >"$XDG_CONFIG_HOME/Tavolin/tavolin.ini"
-measure "tavolin, shown" "$tavolin"
+measure "tavolin, shown" true "$tavolin"
+measure "tavolin, shown, then hidden" minimize_window "$tavolin"
 rm -rf "$XDG_CONFIG_HOME/Tavolin"
-measure "bare Qt, tray icon, window hidden" "$bare" tray
-measure "bare Qt, window shown" "$bare" shown
+measure "bare Qt, tray icon, window hidden" true "$bare" tray
+measure "bare Qt, window shown" true "$bare" shown

@@ -376,22 +376,28 @@ bool XDisplay::isSameOrAncestor(Window ancestor, Window w)
     return w == ancestor;
 }
 
+// Qt puts _XEMBED_INFO on every window it makes, the main window included:
+// the icon is the small one not titled as the main window.
 Window XDisplay::findTrayIcon(const QString &wmClass, qint64 pid)
 {
     WindowMatch match;
     match.wmClass = wmClass;
     match.pid = pid;
     match.xembed = true;
-    return findWindow(match);
+    for (Window w : findWindows(match)) {
+        const WindowInfo i = info(w);
+        if (i.name != QStringLiteral("Tavolin") && i.geometry.width() <= 64 &&
+            i.geometry.height() <= 64)
+            return w;
+    }
+    return 0;
 }
 
 Window XDisplay::waitForTrayIcon(const QString &wmClass, qint64 pid, int timeoutMs)
 {
-    WindowMatch match;
-    match.wmClass = wmClass;
-    match.pid = pid;
-    match.xembed = true;
-    return waitForWindow(match, timeoutMs);
+    Window icon = 0;
+    waitUntil([&] { return (icon = findTrayIcon(wmClass, pid)) != 0; }, timeoutMs);
+    return icon;
 }
 
 Window XDisplay::trayManager()

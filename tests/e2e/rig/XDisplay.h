@@ -76,7 +76,8 @@ public:
     // The top-level window (child of root, or the client inside a frame) holding `w`.
     bool isSameOrAncestor(Window ancestor, Window w);
 
-    // Tray icons: windows with the given WM_CLASS part and an _XEMBED_INFO property.
+    // Tray icons: small windows with the given WM_CLASS part and an _XEMBED_INFO
+    // property that are not the main window.
     Window findTrayIcon(const QString &wmClass, qint64 pid = 0);
     Window waitForTrayIcon(const QString &wmClass, qint64 pid = 0, int timeoutMs = 10000);
     // The window that owns _NET_SYSTEM_TRAY_S0 (the tray host), 0 when none.

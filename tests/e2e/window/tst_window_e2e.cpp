@@ -148,6 +148,7 @@ private Q_SLOTS:
     void switchingAwayHides();
     void firstShowingCentredByOuterSize();
     void minimizeButtonHidesToTray();
+    void minimizeWhileEditingStaysInTaskbar();
     void aboutBoxGoesAndReturnsWithWindow();
     void hiddenStartWithoutMinimizeOnExitRunsOn();
     void terminateFromTrayMenuSavesAndEnds();
@@ -285,6 +286,39 @@ void TestWindowE2E::minimizeButtonHidesToTray()
     QVERIFY(!desk.session.x().info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s));
     // Shown for good: the keys typed now reach the code field and run the item.
     QVERIFY(desk.typedCodeRuns(window));
+}
+
+// While an item is being edited the minimize button leaves the window in the
+// taskbar: no tray icon, and restoring it shows it again.
+void TestWindowE2E::minimizeWhileEditingStaysInTaskbar()
+{
+    Desk desk;
+    QVERIFY2(desk.start("[DovraneCommonSettings]\nLoadMinimized=0\nMinimizeOnExit=1\n"_ba +
+                        kTypingKeys + desk.recorderItem()),
+             qPrintable(desk.why()));
+    Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    // The first row of the list (below the tabs, the code field and the list's header), then
+    // "&Change".
+    QVERIFY(desk.session.click(window, 1, 60, 125));
+    QVERIFY(desk.session.key(window, {u"alt+c"_s}));
+    desk.settle(); // the keys are taken in before the window manager's minimize
+
+    QVERIFY(desk.session.xdotool({u"windowminimize"_s, QString::number(window)}).ok());
+    QVERIFY(desk.session.x().waitUntil(
+        [&] {
+            return desk.session.x().info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s);
+        },
+        10000));
+    desk.settle();
+    QVERIFY2(!desk.trayIconShown(), qPrintable(desk.why()));
+    QVERIFY(desk.tavolin.isRunning());
+
+    QVERIFY(desk.session.xdotool({u"windowactivate"_s, u"--sync"_s, QString::number(window)}).ok());
+    QVERIFY(desk.session.x().waitForViewable(window));
+    desk.settle();
+    QVERIFY(desk.session.x().mapState(window) == MapState::Viewable);
+    QVERIFY(!desk.trayIconShown());
 }
 
 // The About box open while the user switches away: it hides with the window,

@@ -423,6 +423,38 @@ private Q_SLOTS:
         QVERIFY(d.form->SettingsModified); // in every case
     }
 
+    // The selected row shows its texts, whether the list has the focus, has
+    // lost it to the editor, or is disabled in edit mode.
+    void selectedRowShowsItsTexts()
+    {
+        CatalogueDriver d;
+        d.add(u"ab"_qs, u"WWWWWW"_qs, u"/bin/WWWWWW"_qs);
+        d.add(u"cd"_qs, u"WWWWWW"_qs, u"/bin/WWWWWW"_qs);
+        QTreeView *list = d.form->ItemsList;
+        // Pixels that differ from the row's background colour.
+        auto textPixels = [&](int row) {
+            const QImage image = list->viewport()->grab().toImage();
+            const QRect cell = list->visualRect(d.model().index(row, 1)).adjusted(2, 2, -2, -2);
+            const QRgb background = image.pixel(cell.right() - 1, cell.center().y());
+            int count = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    count += image.pixel(x, y) != background;
+            }
+            return count;
+        };
+        const int unselected = textPixels(1);
+        QVERIFY(unselected > 20);
+        d.selectRow(0);
+        QCOMPARE(d.selectedRow(), 0);
+        QVERIFY2(textPixels(0) > unselected / 2, "focused");
+        d.form->AppCaptionEdit->setFocus();
+        QVERIFY2(textPixels(0) > unselected / 2, "without the focus");
+        d.click(d.form->btnChangeItem);
+        QVERIFY(!list->isEnabled());
+        QVERIFY2(textPixels(0) > unselected / 2, "in edit mode");
+    }
+
     // Other keys are left to the list: Down moves the selection.
     void otherKeysGoToTheList()
     {
@@ -597,6 +629,38 @@ private Q_SLOTS:
                                     item(u"C"_qs, u"sea"_qs, u"/c"_qs, u"\"k\""_qs),
                                     item(u"d"_qs, u"dee"_qs, u"/d"_qs, QString())}));
         QFile::remove(GetSettingsFilePath());
+    }
+
+    // Long texts (as a settings file may hold them) pass through the editor
+    // whole: Change and Update keep every character, and so do Add and the
+    // double click that puts a long code into the code field.
+    void longTextsPassWhole()
+    {
+        const QString code = QString(40'000, u'k');
+        const QString caption = QString(50'000, u'c');
+        const QString file = u"/bin/"_qs + QString(60'000, u'f');
+        const QString params = QString(70'000, u'p');
+        CatalogueDriver d;
+        d.model().addItem(item(code, caption, file, params));
+        d.selectRow(0);
+        d.click(d.form->btnChangeItem);
+        QCOMPARE(d.editor(), (QStringList{code, caption, file, params}));
+        d.click(d.form->btnUpdateItem);
+        QCOMPARE(d.model().count(), 1);
+        QCOMPARE(d.model().item(0), item(code, caption, file, params));
+
+        d.form->HotCombEdit->setText(code + u'2');
+        d.form->AppCaptionEdit->setText(caption);
+        d.form->edAppFile->setText(file);
+        d.form->edAppParams->setText(params);
+        d.click(d.form->AddItmBttn);
+        QCOMPARE(d.model().count(), 2);
+        QCOMPARE(d.model().item(1), item(code + u'2', caption, file, params));
+
+        d.form->AdditParamsEdit->setText(params);
+        QCOMPARE(d.form->AdditParamsEdit->text(), params);
+        d.form->Combination->setText(code);
+        QCOMPARE(d.form->Combination->text(), code);
     }
 
     // Enter in the editor neither adds nor updates.

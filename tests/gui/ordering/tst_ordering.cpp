@@ -5,8 +5,10 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -343,6 +345,26 @@ private Q_SLOTS:
                                  return d.form->CompareItemsForSort(&x, &y, 0) < 0;
                              });
             QCOMPARE(d.model().items(), expected);
+        }
+    }
+
+    // The list's hint stands over its rows too: the rows bring no hints of
+    // their own.
+    void theHintStandsOverTheRows()
+    {
+        CatalogueDriver d;
+        addThree(d);
+        QTreeView *list = d.form->ItemsList;
+        QWidget *viewport = list->viewport();
+        const QPoint onRow = list->visualRect(d.model().index(1, 1)).center();
+        const QPoint belowRows(10, viewport->height() - 5);
+        QVERIFY(!list->indexAt(belowRows).isValid());
+        for (const QPoint &at : {onRow, belowRows}) {
+            QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QCoreApplication::sendEvent(viewport, &help);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), u"Applications for future launching"_qs);
+            QToolTip::hideText();
         }
     }
 

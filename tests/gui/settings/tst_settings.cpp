@@ -15,9 +15,11 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTreeView>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 #include <sched.h>
@@ -1145,8 +1147,21 @@ void TestSettings::failedSaveAtEndOfSession()
 {
     Home home;
     Window w;
-    QVERIFY(w->reportFailedSave(QStringLiteral("Unable to write to /x/tavolin.ini"), true));
+    QTemporaryFile captured;
+    QVERIFY(captured.open());
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    QVERIFY(savedStderr >= 0);
+    QVERIFY(dup2(captured.handle(), STDERR_FILENO) >= 0);
+    const bool goOn =
+        w->reportFailedSave(QStringLiteral("Unable to write to /x/tavolin.ini"), true);
+    std::fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    QVERIFY(goOn);
     QVERIFY(w.fake.dialogs.messages.isEmpty());
+    captured.seek(0);
+    QCOMPARE(captured.readAll(), QByteArray("tavolin: Unable to write to /x/tavolin.ini.\n"));
 }
 
 void TestSettings::autostartSwitchWritesAndRemoves()

@@ -657,9 +657,13 @@ void TestWindow::failedSaveAtExit()
         QVERIFY(f.fake.dialogs.messages.at(0).text.startsWith(u"Unable to write to "_s));
         QCOMPARE(f.fake.dialogs.messages.at(1).icon, Dialogs::Icon::Warning);
     }
+    QCOMPARE(f.form->ExitRequested, ends);
     if (!ends) {
-        // Still running and still possible to end: Terminate brought the window back.
-        QCOMPARE(f.form->isVisible(), how == u"terminate");
+        QCOMPARE(f.form->isVisible(), how == u"terminate"); // Terminate brought the window back
+        // The exit was given up: an ordinary close hides again, with no save and no question.
+        QVERIFY(f.hideWindow());
+        QCOMPARE(f.fake.dialogs.messages.size(), boxes);
+        // Still possible to end.
         f.fake.dialogs.answers << Dialogs::Button::Ok << Dialogs::Button::Yes;
         f.form->btnExitClick();
         QVERIFY(f.form->isEnding());

@@ -123,6 +123,21 @@ private Q_SLOTS:
         QTest::newRow("German umlaut as a")
             << u"de_DE"_qs << QStringList{u"b"_qs, u"\u00e4"_qs, u"a"_qs}
             << QStringList{u"a"_qs, u"\u00e4"_qs, u"b"_qs};
+        // A word sort: hyphens and apostrophes weigh less than letters, so a
+        // word keeps its place among the others ("co-op" by "coop"); other
+        // signs and blanks still come before every letter.
+        QTest::newRow("hyphen weighs less")
+            << u"en_US"_qs << QStringList{u"cop"_qs, u"co-op"_qs, u"con"_qs, u"cook"_qs}
+            << QStringList{u"con"_qs, u"cook"_qs, u"co-op"_qs, u"cop"_qs};
+        QTest::newRow("apostrophe weighs less")
+            << u"de_DE"_qs << QStringList{u"oz"_qs, u"o'neil"_qs, u"oman"_qs}
+            << QStringList{u"oman"_qs, u"o'neil"_qs, u"oz"_qs};
+        QTest::newRow("a word with a hyphen beside the same word without")
+            << u"en_US"_qs << QStringList{u"coop"_qs, u"cop"_qs, u"co-op"_qs, u"coo"_qs}
+            << QStringList{u"coo"_qs, u"co-op"_qs, u"coop"_qs, u"cop"_qs};
+        QTest::newRow("other signs and blanks before letters")
+            << u"en_US"_qs << QStringList{u"ab"_qs, u"a_b"_qs, u"aa"_qs, u"a b"_qs}
+            << QStringList{u"a b"_qs, u"a_b"_qs, u"aa"_qs, u"ab"_qs};
     }
     void ordersLinguistically()
     {
@@ -134,6 +149,13 @@ private Q_SLOTS:
             return collation.compare(a, b) < 0;
         });
         QCOMPARE(input, sorted);
+        // The sort keys give the same order as the comparison.
+        for (qsizetype i = 0; i + 1 < sorted.size(); ++i) {
+            const int byCompare = collation.order(sorted.at(i), sorted.at(i + 1));
+            const int byKeys =
+                collation.sortKey(sorted.at(i)).compare(collation.sortKey(sorted.at(i + 1)));
+            QCOMPARE((byKeys > 0) - (byKeys < 0), byCompare);
+        }
     }
 
     void ordersWithSigns()
