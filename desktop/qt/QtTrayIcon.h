@@ -2,6 +2,11 @@
 
 #include "TrayIcon.h"
 
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+
+class QMenu;
 class QSystemTrayIcon;
 
 // The tray icon through QSystemTrayIcon (StatusNotifierItem or XEmbed).
@@ -19,5 +24,12 @@ public:
     bool isActive() const override;
 
 private:
-    QSystemTrayIcon *m_icon;
+    QSystemTrayIcon *icon();
+
+    // Made when it is first shown: making it asks the session bus for a
+    // StatusNotifier host, which a start with the window shown need not wait for.
+    QSystemTrayIcon *m_icon = nullptr;
+    QIcon m_picture;
+    QString m_toolTip;
+    QPointer<QMenu> m_menu;
 };
