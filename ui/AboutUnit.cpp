@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -117,4 +118,15 @@ void TAboutBox::setVisible(bool visible)
         m_lastPos = pos();
     }
     QDialog::setVisible(visible);
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent *event)
+{
+    // The box has no cancel button, so Esc closes nothing: only "OK", the
+    // title bar's close button and Alt+F4 do.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -5,6 +5,7 @@
 
 class LinkLabel;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class Shell;
@@ -35,6 +36,9 @@ public:
     void Label2Click();
 
     void setVisible(bool visible) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Shell &m_shell;

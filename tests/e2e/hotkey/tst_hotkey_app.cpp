@@ -42,6 +42,18 @@ bool grabKey(XDisplay &x, const char *keysym, quint16 modifiers)
     return e == nullptr;
 }
 
+// True when another client holds the grab. A probe that gets it lets it go at
+// once, so that it never takes the combination from the program under test.
+bool heldByAnotherClient(XDisplay &x, const char *keysym, quint16 modifiers)
+{
+    if (!grabKey(x, keysym, modifiers))
+        return true;
+    xcb_ungrab_key(x.connection(), x.keycodeFor(QString::fromLatin1(keysym)), x.root(), modifiers);
+    std::free(
+        xcb_get_input_focus_reply(x.connection(), xcb_get_input_focus(x.connection()), nullptr));
+    return false;
+}
+
 QList<Window> windowsTitledTavolin(XDisplay &x, qint64 pid)
 {
     QList<Window> shown;
@@ -154,7 +166,7 @@ private Q_SLOTS:
             }
         } else {
             // The combination is the program's now: nobody else can grab it.
-            QVERIFY(x.waitUntil([&] { return !grabKey(x, "w", ctrlAlt); }, 10000));
+            QVERIFY(x.waitUntil([&] { return heldByAnotherClient(x, "w", ctrlAlt); }, 10000));
             QCOMPARE(windowsTitledTavolin(x, tavolin.pid()), QList<Window>{window});
         }
     }

@@ -32,7 +32,8 @@ private Q_SLOTS:
     void links_data();
     void links();
     void addresses();
-    void enterPressesOkAndRunsNothing();
+    void keysInTheBox_data();
+    void keysInTheBox();
     void reopensWhereItWasLeft();
 };
 
@@ -161,8 +162,20 @@ void TestAbout::addresses()
     QVERIFY(home != program);
 }
 
-void TestAbout::enterPressesOkAndRunsNothing()
+// Enter presses "OK"; the box has no cancel button, so Esc closes nothing.
+// Neither key reaches the main window's run keys.
+void TestAbout::keysInTheBox_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Enter presses OK") << int(Qt::Key_Return) << true;
+    QTest::newRow("Esc: no cancel button") << int(Qt::Key_Escape) << false;
+}
+
+void TestAbout::keysInTheBox()
+{
+    QFETCH(int, key);
+    QFETCH(bool, closes);
     FakePlatform fake;
     TMainForm form(fake.bundle());
     form.show();
@@ -171,12 +184,15 @@ void TestAbout::enterPressesOkAndRunsNothing()
     box.show();
     box.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&box));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(!box.isVisible());
-    QCOMPARE(box.result(), int(QDialog::Accepted));
-    // The main window's Run key belongs to the main window only.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(box.isVisible(), !closes);
+    if (closes)
+        QCOMPARE(box.result(), int(QDialog::Accepted));
+    // The main window's Run and Esc keys belong to the main window only.
     QVERIFY(fake.shell.launches.isEmpty());
     QCOMPARE(form.Combination->text(), QStringLiteral("ca"));
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.isEnding());
 }
 
 void TestAbout::reopensWhereItWasLeft()
