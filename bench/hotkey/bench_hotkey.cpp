@@ -28,10 +28,10 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <poll.h>
 #include <vector>
 
@@ -59,10 +59,9 @@ void notePress(const char *what, int round, int again)
 {
     if (!verbose)
         return;
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
     std::printf("round %d %s %d: press at %lld\n", round, what, again,
-                (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+                (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
 void noteEvent(const QElapsedTimer &t, const xcb_generic_event_t *e)
