@@ -2,6 +2,9 @@
 
 #include "TrayIcon.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 class QSystemTrayIcon;
 
 // The tray icon through QSystemTrayIcon (StatusNotifierItem or XEmbed).
@@ -20,4 +23,7 @@ public:
 
 private:
     QSystemTrayIcon *m_icon;
+    bool m_active = false;
+    QElapsedTimer m_sinceClick; // since the last left click on the icon
+    QTimer m_hideLater;         // takes the picture away once a double click is over
 };

@@ -144,6 +144,7 @@ class TestWindowE2E : public QObject
 private Q_SLOTS:
     void defaultStartIsHiddenInTheTray();
     void trayClickShowsWindowWithCodeFocused();
+    void doubleClickOnIconOpensOnce();
     void switchingAwayHides_data();
     void switchingAwayHides();
     void firstShowingCentredByOuterSize();
@@ -191,6 +192,28 @@ void TestWindowE2E::trayClickShowsWindowWithCodeFocused()
     QVERIFY(desk.typedCodeRuns(window));
     QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
     QVERIFY(desk.trayIcon());
+    QVERIFY(desk.tavolin.isRunning());
+}
+
+// The first click of a double click opens the window; the second must not
+// land on the emptied tray, which would take the focus and hide it again.
+void TestWindowE2E::doubleClickOnIconOpensOnce()
+{
+    Desk desk;
+    QVERIFY2(desk.start("[DovraneCommonSettings]\n"_ba + kTypingKeys), qPrintable(desk.why()));
+    const Window icon = desk.trayIcon();
+    QVERIFY2(icon, qPrintable(desk.why()));
+
+    QVERIFY(desk.session
+                .xdotool({u"mousemove"_s, u"--window"_s, QString::number(icon), u"11"_s, u"11"_s,
+                          u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s})
+                .ok());
+    const Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    desk.settle();
+    QVERIFY2(desk.mainWindowViewable(), qPrintable(desk.why()));
+    QVERIFY(desk.session.x().isSameOrAncestor(window, desk.session.x().inputFocus()));
+    QVERIFY(!desk.trayIconShown());
     QVERIFY(desk.tavolin.isRunning());
 }
 
