@@ -18,18 +18,6 @@ bool weighsLess(QChar c)
     return c == QLatin1Char('-') || c == QLatin1Char('\'');
 }
 
-// A plain loop: quick also in a build without optimisation.
-bool hasLightSigns(const QString &text)
-{
-    const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
-    const char16_t *const end = c + text.size();
-    for (; c != end; ++c) {
-        if (*c == u'-' || *c == u'\'')
-            return true;
-    }
-    return false;
-}
-
 QString withoutLightSigns(const QString &text)
 {
     QString word;
@@ -42,6 +30,18 @@ QString withoutLightSigns(const QString &text)
 }
 
 } // namespace
+
+// A plain loop: quick also in a build without optimisation.
+bool Collation::hasLightSigns(const QString &text)
+{
+    const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = c + text.size();
+    for (; c != end; ++c) {
+        if (*c == u'-' || *c == u'\'')
+            return true;
+    }
+    return false;
+}
 
 Collation::Collation() : Collation(QLocale()) {}
 

@@ -47,6 +47,11 @@ public:
     };
     SortKey sortKey(const QString &text) const;
 
+    // Texts without hyphens and apostrophes are ordered by their collator
+    // keys alone: a quicker sort when no text of a column has them.
+    static bool hasLightSigns(const QString &text);
+    QCollatorSortKey plainSortKey(const QString &text) const { return m_collator.sortKey(text); }
+
     QLocale locale() const { return m_collator.locale(); }
 
 private:

@@ -109,14 +109,12 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
     return trackedRow >= 0 && trackedRow < n ? newRow[size_t(trackedRow)] : trackedRow;
 }
 
-std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, int column,
-                                               bool descending) const
+namespace {
+
+// The stable order of rows by their keys (order[newRow] = oldRow).
+template<typename Key> std::vector<int> stableOrder(const std::vector<Key> &keys, bool descending)
 {
-    std::vector<Collation::SortKey> keys;
-    keys.reserve(size_t(items.size()));
-    for (const LaunchItem &item : items)
-        keys.push_back(m_collation.sortKey(cellRef(item, column)));
-    std::vector<int> order(size_t(items.size()));
+    std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     if (descending)
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -127,6 +125,28 @@ std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, i
             return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
         });
     return order;
+}
+
+} // namespace
+
+std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, int column,
+                                               bool descending) const
+{
+    const bool light = std::any_of(items.cbegin(), items.cend(), [&](const LaunchItem &item) {
+        return Collation::hasLightSigns(cellRef(item, column));
+    });
+    if (!light) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(size_t(items.size()));
+        for (const LaunchItem &item : items)
+            keys.push_back(m_collation.plainSortKey(cellRef(item, column)));
+        return stableOrder(keys, descending);
+    }
+    std::vector<Collation::SortKey> keys;
+    keys.reserve(size_t(items.size()));
+    for (const LaunchItem &item : items)
+        keys.push_back(m_collation.sortKey(cellRef(item, column)));
+    return stableOrder(keys, descending);
 }
 
 int CatalogueModel::sortByCodeTracking(int trackedRow)

@@ -53,6 +53,15 @@ private:
     std::function<void()> m_run;
 };
 
+// A hidden start makes the window's X window and polishes its controls now,
+// while nobody waits: the first showing then only maps it. Made, not mapped,
+// the window is nothing the window manager or the user can see.
+void prepareUnmapped(QWidget *window)
+{
+    window->ensurePolished();
+    window->winId();
+}
+
 } // namespace
 
 void TMainForm::wireWindow()
@@ -112,12 +121,14 @@ void TMainForm::startUpHidden()
         if (ShowIconInSysTraySwitch->isChecked() || OpenHotKey == 0)
             m_platform.tray.setActive(true);
         FirstDeactivation = false;
+        prepareUnmapped(this);
         return;
     }
     minimizeApplication(); // the minimize rule closes the window: it hides
     hideApplication();
     if (ShowIconInSysTraySwitch->isChecked())
         m_platform.tray.setActive(true);
+    prepareUnmapped(this);
 }
 
 void TMainForm::FormActivate()

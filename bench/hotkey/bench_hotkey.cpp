@@ -228,7 +228,10 @@ int main(int argc, char **argv)
             p.watch(window);
         dropQueued(p);
         notePress("first show", i, 0);
-        const double ms = window ? timePress(p, window, {ctrl, alt, q}, [](auto *) {})
+        QElapsedTimer t;
+        t.start();
+        const double ms = window ? timePress(p, window, {ctrl, alt, q},
+                                             [&](xcb_generic_event_t *e) { noteEvent(t, e); })
                                  : timeFirstPress(p, x, {ctrl, alt, q}, window);
         if (ms < 0) {
             std::fprintf(

@@ -1,12 +1,27 @@
 #include "QtTrayIcon.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
-QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent), m_icon(new QSystemTrayIcon(this))
+QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent)
 {
     m_hideLater.setSingleShot(true);
-    connect(&m_hideLater, &QTimer::timeout, m_icon, &QSystemTrayIcon::hide);
+    connect(&m_hideLater, &QTimer::timeout, this, [this] {
+        if (m_icon)
+            m_icon->setVisible(false);
+    });
+}
+
+QtTrayIcon::~QtTrayIcon() = default;
+
+QSystemTrayIcon *QtTrayIcon::icon()
+{
+    if (m_icon)
+        return m_icon;
+    m_icon = new QSystemTrayIcon(m_picture, this);
+    m_icon->setToolTip(m_toolTip);
+    m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         // A double click has already delivered its first click as Trigger;
         // the middle button does nothing; the menu is opened by Qt itself.
@@ -15,21 +30,28 @@ QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent), m_icon(new QSystemTr
             Q_EMIT clicked();
         }
     });
+    return m_icon;
 }
-
-QtTrayIcon::~QtTrayIcon() = default;
 
 void QtTrayIcon::setIcon(const QIcon &icon)
 {
-    m_icon->setIcon(icon);
+    m_picture = icon;
+    if (m_icon)
+        m_icon->setIcon(icon);
 }
+
 void QtTrayIcon::setToolTip(const QString &tip)
 {
-    m_icon->setToolTip(tip);
+    m_toolTip = tip;
+    if (m_icon)
+        m_icon->setToolTip(tip);
 }
+
 void QtTrayIcon::setContextMenu(QMenu *menu)
 {
-    m_icon->setContextMenu(menu);
+    m_menu = menu;
+    if (m_icon)
+        m_icon->setContextMenu(menu);
 }
 
 void QtTrayIcon::setActive(bool active)
@@ -39,7 +61,7 @@ void QtTrayIcon::setActive(bool active)
     m_active = active;
     m_hideLater.stop();
     if (active) {
-        m_icon->setVisible(true);
+        icon()->setVisible(true);
         return;
     }
     // The first click of a double click opens the window, which takes the
@@ -51,7 +73,7 @@ void QtTrayIcon::setActive(bool active)
         m_sinceClick.isValid() ? QApplication::doubleClickInterval() - m_sinceClick.elapsed() : 0;
     if (left > 0)
         m_hideLater.start(int(left));
-    else
+    else if (m_icon)
         m_icon->setVisible(false);
 }
 

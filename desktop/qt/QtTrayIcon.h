@@ -3,8 +3,12 @@
 #include "TrayIcon.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
 #include <QTimer>
 
+class QMenu;
 class QSystemTrayIcon;
 
 // The tray icon through QSystemTrayIcon (StatusNotifierItem or XEmbed).
@@ -22,7 +26,14 @@ public:
     bool isActive() const override;
 
 private:
-    QSystemTrayIcon *m_icon;
+    QSystemTrayIcon *icon();
+
+    // Made when it is first shown: making it asks the session bus for a
+    // StatusNotifier host, which a start with the window shown need not wait for.
+    QSystemTrayIcon *m_icon = nullptr;
+    QIcon m_picture;
+    QString m_toolTip;
+    QPointer<QMenu> m_menu;
     bool m_active = false;
     QElapsedTimer m_sinceClick; // since the last left click on the icon
     QTimer m_hideLater;         // takes the picture away once a double click is over

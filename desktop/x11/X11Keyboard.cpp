@@ -71,7 +71,24 @@ X11Keyboard::X11Keyboard(xcb_connection_t *connection, QObject *parent)
 
     readKeymap();
     m_lockedGroup = queryLockedGroup();
+    watchRootProperties();
+    windowManagerRunning();
     xcb_flush(m_connection);
+}
+
+void X11Keyboard::watchRootProperties()
+{
+    m_wmCheckAtom = internAtom("_NET_SUPPORTING_WM_CHECK");
+    // Qt's own selection on the root is kept: ours is added to it.
+    Reply attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr));
+    if (!attributes)
+        return;
+    const uint32_t mask = attributes->your_event_mask;
+    if (mask & XCB_EVENT_MASK_PROPERTY_CHANGE)
+        return;
+    const uint32_t wanted = mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &wanted);
 }
 
 X11Keyboard::~X11Keyboard()
@@ -216,14 +233,18 @@ bool X11Keyboard::lockGroup(quint32 group)
 
 bool X11Keyboard::windowManagerRunning() const
 {
-    const xcb_atom_t check = internAtom("_NET_SUPPORTING_WM_CHECK");
+    if (m_wmKnown)
+        return m_wmRunning;
+    const xcb_atom_t check = m_wmCheckAtom;
     if (!check)
         return false;
     Reply reply(xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 0, m_root, check, XCB_ATOM_WINDOW, 0, 1),
         nullptr));
-    return reply && xcb_get_property_value_length(reply.p) >= 4 &&
-           *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.p)) != 0;
+    m_wmRunning = reply && xcb_get_property_value_length(reply.p) >= 4 &&
+                  *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.p)) != 0;
+    m_wmKnown = bool(reply);
+    return m_wmRunning;
 }
 
 bool X11Keyboard::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -238,6 +259,12 @@ bool X11Keyboard::nativeEventFilter(const QByteArray &eventType, void *message, 
             m_lastKeyPressTime = press->time;
             Q_EMIT rootKeyPressed(press->detail, press->state);
         }
+        return false;
+    }
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (change->window == m_root && change->atom == m_wmCheckAtom)
+            m_wmKnown = false; // a window manager came or went: read it again when asked
         return false;
     }
     if (m_xkbFirstEvent == 0 || type != m_xkbFirstEvent)

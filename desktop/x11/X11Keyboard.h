@@ -44,7 +44,9 @@ public:
 
     // Server time of the last key press on the root window (a grabbed key).
     quint32 lastKeyPressTime() const { return m_lastKeyPressTime; }
-    // True when a window manager announces itself on the root window.
+    // True when a window manager announces itself on the root window. Read
+    // once and again only after the announcement changed, so that showing a
+    // window does not wait on the server.
     bool windowManagerRunning() const;
     // Atoms are the server's for its lifetime, so each is asked once.
     quint32 internAtom(const char *name) const;
@@ -60,6 +62,7 @@ Q_SIGNALS:
 private:
     void readKeymap();
     void scheduleKeymapReload();
+    void watchRootProperties();
 
     xcb_connection_t *m_connection = nullptr;
     quint32 m_root = 0;
@@ -70,6 +73,9 @@ private:
     quint32 m_lockedGroup = 0;
     quint32 m_lastKeyPressTime = 0;
     bool m_reloadPending = false;
+    quint32 m_wmCheckAtom = 0;
+    mutable bool m_wmKnown = false;
+    mutable bool m_wmRunning = false;
     mutable QHash<quint32, quint8> m_keycodeCache;
     mutable QHash<QByteArray, quint32> m_atoms;
 };

@@ -1,0 +1,147 @@
+// A hidden start on a real desktop (Xvfb, openbox, a tray host) makes the main
+// window ahead, so that the first hotkey press only has to map it, and yet
+// puts nothing on the screen: the window is never mapped, the window manager
+// never takes it in, it never has the focus. The first press, with another
+// program's window focused, then shows it centred, with the focus in it.
+#include "TavolinProcess.h"
+#include "XSession.h"
+
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+using namespace E2E;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A window of another program, which has the focus when the hotkey is pressed.
+Window createOtherWindow(XDisplay &x)
+{
+    xcb_connection_t *c = x.connection();
+    const Window w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), 10, 10, 300, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "Other program";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof name - 1, name);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    return x.waitForViewable(w) ? w : 0;
+}
+
+// The main window of the pid whatever its map state; 0 when there is none.
+Window mainWindow(XDisplay &x, qint64 pid)
+{
+    for (Window w : x.findWindows({u"Tavolin"_s, QString(), pid, false})) {
+        if (!x.info(w).overrideRedirect)
+            return w;
+    }
+    return 0;
+}
+
+Window parentOf(XDisplay &x, Window w)
+{
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(x.connection(), xcb_query_tree(x.connection(), w), nullptr);
+    const Window parent = tree ? tree->parent : 0;
+    std::free(tree);
+    return parent;
+}
+
+// The windows the window manager lists as its clients (the taskbar's list).
+QList<Window> managedWindows(XDisplay &x)
+{
+    const QByteArray list = x.property(x.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    QList<Window> windows;
+    for (qsizetype i = 0; i + 4 <= list.size(); i += 4)
+        windows.append(*reinterpret_cast<const quint32 *>(list.constData() + i));
+    return windows;
+}
+
+} // namespace
+
+class TestHiddenStart : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void windowMadeAheadStaysOffTheScreen_data();
+    void windowMadeAheadStaysOffTheScreen();
+};
+
+void TestHiddenStart::windowMadeAheadStaysOffTheScreen_data()
+{
+    // Both ways of a hidden start: through the minimize with "Minimize on
+    // exit" on, and straight to hidden with it off.
+    QTest::addColumn<QByteArray>("minimizeOnExit");
+    QTest::newRow("minimize on exit") << "1"_ba;
+    QTest::newRow("no minimize on exit") << "0"_ba;
+}
+
+void TestHiddenStart::windowMadeAheadStaysOffTheScreen()
+{
+    QFETCH(QByteArray, minimizeOnExit);
+    XSession session(XSession::Desktop);
+    QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+    XDisplay &x = session.x();
+    TavolinProcess tavolin(session);
+    QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                             "AllowHotKey=1\n"
+                             "HotKey=Ctrl+Alt+Q\n"
+                             "SwitchKeybLayout=0\n"
+                             "WaitForTime=0\n"
+                             "FormLeft=5\n"
+                             "FormTop=6\n"
+                             "MinimizeOnExit=" +
+                             minimizeOnExit + "\n"));
+    QVERIFY(tavolin.start());
+    QVERIFY2(x.waitForTrayIcon(u"tavolin"_s, tavolin.pid()) != 0,
+             tavolin.standardError().constData());
+    const Window window = mainWindow(x, tavolin.pid());
+    QVERIFY2(window != 0, "the hidden start made no window ahead");
+
+    // Whatever comes after the start has its time to arrive.
+    x.waitUntil([] { return false; }, 500);
+    QCOMPARE(x.mapState(window), MapState::Unmapped);
+    QCOMPARE(x.viewableSinceNs(window), qint64(0));
+    // Never taken in by the window manager: not framed, no state, not listed.
+    QCOMPARE(parentOf(x, window), x.root());
+    QVERIFY(x.property(window, "WM_STATE").isEmpty());
+    QVERIFY(!managedWindows(x).contains(window));
+    QVERIFY(!x.isSameOrAncestor(window, x.inputFocus()));
+    QVERIFY(tavolin.isRunning());
+
+    const Window other = createOtherWindow(x);
+    QVERIFY(other != 0);
+    QVERIFY(session.focusWindow(other));
+    QVERIFY(x.isSameOrAncestor(other, x.inputFocus()));
+
+    // The first press shows that very window, focused and centred by its outer size.
+    QVERIFY(session.xdotool({u"key"_s, u"ctrl+alt+q"_s}).ok());
+    QVERIFY2(tavolin.waitForMainWindow() == window, tavolin.standardError().constData());
+    QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+    QByteArray extents;
+    QVERIFY(x.waitUntil(
+        [&] {
+            extents = x.property(window, "_NET_FRAME_EXTENTS");
+            return extents.size() == 16;
+        },
+        10000));
+    const auto *e = reinterpret_cast<const quint32 *>(extents.constData()); // l, r, t, b
+    QRect outer;
+    const auto centred = [&] {
+        outer = x.info(window).geometry.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+        return outer.left() == (1280 - outer.width()) / 2 &&
+               outer.top() == (1024 - outer.height()) / 2;
+    };
+    QVERIFY2(x.waitUntil(centred, 10000),
+             qPrintable(u"outer frame at %1,%2 size %3x%4"_s.arg(outer.left())
+                            .arg(outer.top())
+                            .arg(outer.width())
+                            .arg(outer.height())));
+}
+
+QTEST_GUILESS_MAIN(TestHiddenStart)
+#include "tst_hidden_start.moc"
