@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <cstring>
+
 using namespace E2E;
 using namespace Qt::Literals::StringLiterals;
 
@@ -165,9 +167,15 @@ void TestWindowE2E::defaultStartIsHiddenInTheTray()
 
     QVERIFY(desk.tavolin.isRunning());
     QVERIFY(!desk.mainWindowViewable());
-    // No taskbar entry either: the window was never mapped.
-    const Window w = desk.mainWindow();
-    QVERIFY(!w || desk.session.x().mapState(w) != MapState::Viewable);
+    // No taskbar entry either: the window manager manages no window of ours.
+    XDisplay &x = desk.session.x();
+    const QByteArray clients = x.property(x.root(), "_NET_CLIENT_LIST");
+    QVERIFY(x.windowManagerCheck()); // it keeps that list
+    for (qsizetype i = 0; i + 4 <= clients.size(); i += 4) {
+        quint32 client = 0;
+        std::memcpy(&client, clients.constData() + i, 4);
+        QVERIFY2(x.info(client).pid != desk.tavolin.pid(), qPrintable(x.info(client).name));
+    }
 }
 
 void TestWindowE2E::trayClickShowsWindowWithCodeFocused()
