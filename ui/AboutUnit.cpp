@@ -4,6 +4,7 @@
 #include "Icons.h"
 #include "LinkLabel.h"
 #include "Shell.h"
+#include "WindowFont.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -24,6 +25,19 @@ template<typename W> W *named(W *w, const char *name)
 
 } // namespace
 
+namespace {
+
+// A link keeps its place and size, and grows about its centre when the
+// font's bold text is wider than the place.
+void placeLink(QLabel *link, int x, int y, int width)
+{
+    const int needed = link->fontMetrics().horizontalAdvance(link->text()) + 2;
+    const int w = std::max(width, needed);
+    link->setGeometry(x + width / 2 - w / 2, y, w, 13);
+}
+
+} // namespace
+
 TAboutBox::TAboutBox(Shell &shell, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
@@ -33,9 +47,7 @@ TAboutBox::TAboutBox(Shell &shell, QWidget *parent)
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(ClientWidth, ClientHeight);
     setSizeGripEnabled(false);
-    QFont f = font();
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(windowFont(font()));
 
     Panel1 = named(new QFrame(this), "Panel1");
     Panel1->setGeometry(8, 8, 281, 161);
@@ -55,7 +67,7 @@ TAboutBox::TAboutBox(Shell &shell, QWidget *parent)
     Version->move(88, 40);
     Version->adjustSize();
     Copyright =
-        named(new QLabel(QStringLiteral("Copyright \u00a9 2026 the Tavolin developers"), Panel1),
+        named(new QLabel(QStringLiteral("Copyright \u00a9 2026 Tavolin developers"), Panel1),
               "Copyright");
     Copyright->setGeometry(8, 80, 217, Copyright->sizeHint().height());
     Comments =
@@ -69,10 +81,10 @@ TAboutBox::TAboutBox(Shell &shell, QWidget *parent)
     Comments->setGeometry(9, 102, 252, 52);
 
     Label1 = named(new LinkLabel(QStringLiteral("Autor's e-mail"), this, true), "Label1");
-    Label1->setGeometry(117, 172, 77, 13);
+    placeLink(Label1, 117, 172, 77);
     Label1->setAlignment(Qt::AlignCenter);
     Label2 = named(new LinkLabel(QStringLiteral("Autor's home-page"), this, true), "Label2");
-    Label2->setGeometry(104, 190, 106, 13);
+    placeLink(Label2, 104, 190, 106);
     Label2->setAlignment(Qt::AlignCenter);
 
     OKButton = named(new QPushButton(QStringLiteral("OK"), this), "OKButton");

@@ -8,6 +8,7 @@
 #include "Icons.h"
 #include "LinkLabel.h"
 #include "TrayIcon.h"
+#include "WindowFont.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -87,13 +88,7 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     setWindowTitle(QStringLiteral("Tavolin"));
     setWindowIcon(Icons::program());
     setFixedSize(ClientWidth, ClientHeight);
-    QFont f = font();
-    // The window is laid out for a compact 11-pixel sans; prefer the narrow
-    // families a desktop usually has, so every caption fits its box.
-    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                   QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(windowFont(font()));
 
     createControls();
     createMenus();

@@ -2,9 +2,11 @@
 
 #include "TrayIcon.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -32,4 +34,7 @@ private:
     QIcon m_picture;
     QString m_toolTip;
     QPointer<QMenu> m_menu;
+    bool m_active = false;
+    QElapsedTimer m_sinceClick; // since the last left click on the icon
+    QTimer m_hideLater;         // takes the picture away once a double click is over
 };

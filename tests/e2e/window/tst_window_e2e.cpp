@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <cstring>
+
 using namespace E2E;
 using namespace Qt::Literals::StringLiterals;
 
@@ -144,6 +146,7 @@ class TestWindowE2E : public QObject
 private Q_SLOTS:
     void defaultStartIsHiddenInTheTray();
     void trayClickShowsWindowWithCodeFocused();
+    void doubleClickOnIconOpensOnce();
     void switchingAwayHides_data();
     void switchingAwayHides();
     void firstShowingCentredByOuterSize();
@@ -164,9 +167,15 @@ void TestWindowE2E::defaultStartIsHiddenInTheTray()
 
     QVERIFY(desk.tavolin.isRunning());
     QVERIFY(!desk.mainWindowViewable());
-    // No taskbar entry either: the window was never mapped.
-    const Window w = desk.mainWindow();
-    QVERIFY(!w || desk.session.x().mapState(w) != MapState::Viewable);
+    // No taskbar entry either: the window manager manages no window of ours.
+    XDisplay &x = desk.session.x();
+    const QByteArray clients = x.property(x.root(), "_NET_CLIENT_LIST");
+    QVERIFY(x.windowManagerCheck()); // it keeps that list
+    for (qsizetype i = 0; i + 4 <= clients.size(); i += 4) {
+        quint32 client = 0;
+        std::memcpy(&client, clients.constData() + i, 4);
+        QVERIFY2(x.info(client).pid != desk.tavolin.pid(), qPrintable(x.info(client).name));
+    }
 }
 
 void TestWindowE2E::trayClickShowsWindowWithCodeFocused()
@@ -191,6 +200,28 @@ void TestWindowE2E::trayClickShowsWindowWithCodeFocused()
     QVERIFY(desk.typedCodeRuns(window));
     QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
     QVERIFY(desk.trayIcon());
+    QVERIFY(desk.tavolin.isRunning());
+}
+
+// The first click of a double click opens the window; the second must not
+// land on the emptied tray, which would take the focus and hide it again.
+void TestWindowE2E::doubleClickOnIconOpensOnce()
+{
+    Desk desk;
+    QVERIFY2(desk.start("[DovraneCommonSettings]\n"_ba + kTypingKeys), qPrintable(desk.why()));
+    const Window icon = desk.trayIcon();
+    QVERIFY2(icon, qPrintable(desk.why()));
+
+    QVERIFY(desk.session
+                .xdotool({u"mousemove"_s, u"--window"_s, QString::number(icon), u"11"_s, u"11"_s,
+                          u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s})
+                .ok());
+    const Window window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
+    desk.settle();
+    QVERIFY2(desk.mainWindowViewable(), qPrintable(desk.why()));
+    QVERIFY(desk.session.x().isSameOrAncestor(window, desk.session.x().inputFocus()));
+    QVERIFY(!desk.trayIconShown());
     QVERIFY(desk.tavolin.isRunning());
 }
 

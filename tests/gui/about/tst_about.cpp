@@ -107,9 +107,18 @@ void TestAbout::controls()
     auto *w = box.findChild<QWidget *>(name);
     QVERIFY(w);
     QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->pos(), geometry.topLeft());
-    if (geometry.width() >= 0)
-        QCOMPARE(w->width(), geometry.width());
+    if (auto *link = qobject_cast<LinkLabel *>(w)) {
+        // A link stands where it is given, or wider about the same centre
+        // when its bold text needs more room; its text is never cut.
+        QCOMPARE(w->y(), geometry.y());
+        QVERIFY(std::abs(w->geometry().center().x() - geometry.center().x()) <= 1);
+        QVERIFY(w->width() >= geometry.width());
+        QVERIFY(w->width() >= link->fontMetrics().horizontalAdvance(link->text()));
+    } else {
+        QCOMPARE(w->pos(), geometry.topLeft());
+        if (geometry.width() >= 0)
+            QCOMPARE(w->width(), geometry.width());
+    }
     if (geometry.height() >= 0)
         QCOMPARE(w->height(), geometry.height());
     if (text != QLatin1String("*")) {

@@ -865,11 +865,18 @@ void TestWindow::aboutBoxHidesAndReturnsWithWindow()
 void TestWindow::linkOpensProgramPage()
 {
     Fixture f;
+    f.options(true, true, false);
     QVERIFY(f.showWindow());
+    f.form->Combination->setText(u"nc"_s);
     QTest::mouseClick(f.form->Label9, Qt::LeftButton);
     QCOMPARE(f.fake.shell.launches.size(), 1);
     QCOMPARE(f.fake.shell.launches.at(0).file, QString::fromLatin1(ProgramPageUrl));
     QVERIFY(f.fake.shell.launches.at(0).params.isEmpty());
+    QCOMPARE(f.fake.shell.launches.at(0).mode, Shell::ShowMode::Normal);
+    // Nothing else: no beep, no close, no field emptied.
+    QCOMPARE(f.fake.shell.beeps, 0);
+    QVERIFY(f.form->isVisible());
+    QCOMPARE(f.form->Combination->text(), u"nc"_s);
 }
 
 QTEST_MAIN(TestWindow)
