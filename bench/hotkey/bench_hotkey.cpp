@@ -5,10 +5,11 @@
 //  - re-show: then, `reshows` times, Esc hides the window to the tray (the
 //    default options) and the hotkey brings it back.
 // Before every press the program is left alone for `settle-ms`, as a user's
-// press comes long after the start or the hide. The reference is the least
-// any X client can do: a bare window of ours that a grab of ours maps and
-// activates on the same kind of press, under the same window manager. It is
-// pressed as often as ours, in between ours, so both meet the same load.
+// press comes long after the start or the hide (after a hide at least 500 ms).
+// The reference is the least any X client can do: a bare window of ours that
+// a grab of ours maps and activates on the same kind of press, under the same
+// window manager. It is pressed as often as ours, in between ours, so both
+// meet the same load.
 //
 //   bench_hotkey [rounds [pause-ms [reshows [settle-ms]]]]
 //                (default 40 rounds, no pause, 5 re-shows a round, 100 ms settle)
@@ -249,7 +250,10 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "round %d, re-show %d: Esc did not hide the window\n", i, k);
                 return 1;
             }
-            pause(settleMs);
+            // Qt tells the application it is inactive only 400 ms after its
+            // window lost the focus, and the program closes on that: a press
+            // before then can see the window come and go again. Wait it out.
+            pause(std::max(settleMs, 500));
             dropQueued(p);
             notePress("re-show", i, k);
             QElapsedTimer t;
