@@ -10,6 +10,7 @@ public:
     enum class ShowMode { Normal, Hidden };
 
     virtual ~Shell() = default;
-    virtual void open(const QString &file, const QString &params, ShowMode mode = ShowMode::Normal) = 0;
+    virtual void open(const QString &file, const QString &params,
+                      ShowMode mode = ShowMode::Normal) = 0;
     virtual void beep() = 0;
 };

@@ -318,10 +318,10 @@ private:
     void fitAutomaticColumnRows(int first, int last, bool growOnly, int onlyColumn = -1);
     void showSettingsError(const QString &text);
     std::array<int, 8> m_columnWidthValues{-1, -1, -1, -1, 50, 50, 50, 50};
-    bool m_settingColumnWidth = false;  // our own resizes are not the user's
-    bool m_deferColumnFit = false;      // the load measures once, after rows and widths
-    bool m_revertingAutoLoad = false;   // the switch goes back to the disk's state
-    bool m_userKeyOnLayouts = false;    // a key press of the user is reaching lstLayoutsList
+    bool m_settingColumnWidth = false; // our own resizes are not the user's
+    bool m_deferColumnFit = false;     // the load measures once, after rows and widths
+    bool m_revertingAutoLoad = false;  // the switch goes back to the disk's state
+    bool m_userKeyOnLayouts = false;   // a key press of the user is reaching lstLayoutsList
 
     // ---- editing-area private state ----
     void setEditMode(bool on);
@@ -335,7 +335,7 @@ private:
     KeyNameFn keyNameFunction() const;
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
-    int m_lastHotKeyResult = 0;  // HotkeyService::Result of the latest registration
-    quint32 m_heldLayout = 0;    // the layout the code field keeps while it has the focus
-    QString m_storedLayoutText;  // "SelKeybLayout" as loaded, kept when there is no list
+    int m_lastHotKeyResult = 0; // HotkeyService::Result of the latest registration
+    quint32 m_heldLayout = 0;   // the layout the code field keeps while it has the focus
+    QString m_storedLayoutText; // "SelKeybLayout" as loaded, kept when there is no list
 };

@@ -8,7 +8,8 @@
 #include <QToolButton>
 
 FileNameEdit::FileNameEdit(Dialogs &dialogs, QWidget *parent)
-    : QWidget(parent), m_dialogs(dialogs), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
+    : QWidget(parent), m_dialogs(dialogs), m_edit(new QLineEdit(this)),
+      m_button(new QToolButton(this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -23,8 +24,14 @@ FileNameEdit::FileNameEdit(Dialogs &dialogs, QWidget *parent)
     connect(m_edit, &QLineEdit::textChanged, this, &FileNameEdit::textChanged);
 }
 
-QString FileNameEdit::text() const { return m_edit->text(); }
-void FileNameEdit::setText(const QString &text) { m_edit->setText(text); }
+QString FileNameEdit::text() const
+{
+    return m_edit->text();
+}
+void FileNameEdit::setText(const QString &text)
+{
+    m_edit->setText(text);
+}
 
 QString FileNameEdit::quotedPath(const QString &path)
 {
@@ -36,7 +43,8 @@ QString FileNameEdit::quotedPath(const QString &path)
 void FileNameEdit::browse()
 {
     QString current = m_edit->text();
-    if (current.size() >= 2 && current.startsWith(QLatin1Char('"')) && current.endsWith(QLatin1Char('"')))
+    if (current.size() >= 2 && current.startsWith(QLatin1Char('"')) &&
+        current.endsWith(QLatin1Char('"')))
         current = current.mid(1, current.size() - 2);
     const QString startDir = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
     if (auto chosen = m_dialogs.openFileName(window(), m_title, m_filter, startDir))

@@ -9,11 +9,16 @@ namespace {
 QMessageBox::Icon toQt(Dialogs::Icon icon)
 {
     switch (icon) {
-    case Dialogs::Icon::Information: return QMessageBox::Information;
-    case Dialogs::Icon::Warning: return QMessageBox::Warning;
-    case Dialogs::Icon::Error: return QMessageBox::Critical;
-    case Dialogs::Icon::Question: return QMessageBox::Question;
-    case Dialogs::Icon::None: break;
+    case Dialogs::Icon::Information:
+        return QMessageBox::Information;
+    case Dialogs::Icon::Warning:
+        return QMessageBox::Warning;
+    case Dialogs::Icon::Error:
+        return QMessageBox::Critical;
+    case Dialogs::Icon::Question:
+        return QMessageBox::Question;
+    case Dialogs::Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -21,10 +26,14 @@ QMessageBox::Icon toQt(Dialogs::Icon icon)
 QMessageBox::StandardButton toQt(Dialogs::Button button)
 {
     switch (button) {
-    case Dialogs::Button::Ok: return QMessageBox::Ok;
-    case Dialogs::Button::Cancel: return QMessageBox::Cancel;
-    case Dialogs::Button::Yes: return QMessageBox::Yes;
-    case Dialogs::Button::No: return QMessageBox::No;
+    case Dialogs::Button::Ok:
+        return QMessageBox::Ok;
+    case Dialogs::Button::Cancel:
+        return QMessageBox::Cancel;
+    case Dialogs::Button::Yes:
+        return QMessageBox::Yes;
+    case Dialogs::Button::No:
+        return QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
@@ -68,4 +77,7 @@ std::optional<QString> QtDialogs::existingDirectory(QWidget *parent, const QStri
     return path;
 }
 
-int QtDialogs::exec(QDialog &dialog) { return dialog.exec(); }
+int QtDialogs::exec(QDialog &dialog)
+{
+    return dialog.exec();
+}

@@ -5,7 +5,8 @@
 QString displayProblem()
 {
     // A platform chosen by hand, or a Wayland session, is the toolkit's to judge.
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+        qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         return {};
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty())
@@ -14,6 +15,7 @@ QString displayProblem()
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);
     if (failed)
-        return QStringLiteral("cannot connect to the X display %1").arg(QString::fromLocal8Bit(display));
+        return QStringLiteral("cannot connect to the X display %1")
+            .arg(QString::fromLocal8Bit(display));
     return {};
 }

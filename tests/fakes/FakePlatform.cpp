@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QWidget>
 
-Dialogs::Button FakeDialogs::message(QWidget *, const QString &caption, const QString &text, Icon icon,
-                                     const QList<Button> &buttons)
+Dialogs::Button FakeDialogs::message(QWidget *, const QString &caption, const QString &text,
+                                     Icon icon, const QList<Button> &buttons)
 {
     messages.append({caption, text, icon, buttons});
     if (!answers.isEmpty())
@@ -12,8 +12,8 @@ Dialogs::Button FakeDialogs::message(QWidget *, const QString &caption, const QS
     return buttons.isEmpty() ? Button::Ok : buttons.first();
 }
 
-std::optional<QString> FakeDialogs::openFileName(QWidget *, const QString &title, const QString &filter,
-                                                 const QString &startDir)
+std::optional<QString> FakeDialogs::openFileName(QWidget *, const QString &title,
+                                                 const QString &filter, const QString &startDir)
 {
     fileRequests.append({title, filter, startDir});
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();

@@ -60,8 +60,8 @@ public:
         QString startDir;
     };
     QList<FileRequest> fileRequests;
-    QStringList folderRequests; // start folders
-    QStringList execs;          // objectName of each dialog run modally
+    QStringList folderRequests;           // start folders
+    QStringList execs;                    // objectName of each dialog run modally
     std::function<int(QDialog &)> onExec; // answers exec(); default: 0
 
     Button message(QWidget *, const QString &caption, const QString &text, Icon icon,
@@ -80,7 +80,7 @@ public:
     QString toolTip;
     QMenu *menu = nullptr;
     bool active = false;
-    int switches = 0; // how many times the state really changed
+    int switches = 0;                   // how many times the state really changed
     std::function<void(bool)> onSwitch; // told of each real change
 
     void setIcon(const QIcon &) override {}
@@ -129,7 +129,10 @@ public:
         calls.append({QStringLiteral("register"), id, modifiers, key});
         return available ? nextResult : Result::Unavailable;
     }
-    void unregisterHotKey(int id) override { calls.append({QStringLiteral("unregister"), id, 0, 0}); }
+    void unregisterHotKey(int id) override
+    {
+        calls.append({QStringLiteral("unregister"), id, 0, 0});
+    }
     void activateWindow(QWidget *window) override;
     void press(int id) { Q_EMIT activated(id); }
 };
@@ -169,7 +172,7 @@ public:
 class FakeKeyNames final : public KeyNames
 {
 public:
-    QHash<int, QString> names; // virtual key -> name for keys outside the fixed table
+    QHash<int, QString> names;      // virtual key -> name for keys outside the fixed table
     QHash<quint32, int> nativeKeys; // native scan code -> virtual key
     QString keyName(int vk) const override { return names.value(vk); }
     int virtualKeyOfNativeKey(quint32 code) const override { return nativeKeys.value(code); }

@@ -28,7 +28,9 @@ private Q_SLOTS:
                                "WaitForTime=1\n"
                                "SecondsToWait=0.5\n"
                                "[rec]\n"
-                               "AppName=" + Recorder::path().toLocal8Bit() + "\n"
+                               "AppName=" +
+                               Recorder::path().toLocal8Bit() +
+                               "\n"
                                "AppParams=\"by itself\"\n";
         QVERIFY(tavolin.writeIni(ini));
         QProcessEnvironment env = tavolin.environment();
