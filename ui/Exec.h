@@ -305,6 +305,7 @@ private:
     bool m_endingSession = false;
     bool m_firstShowDone = false;
     bool m_firstActivationDone = false;
+    bool m_awaitingActivation = false; // opened from hidden, not yet active since
 
     // ---- run-area private state ----
     void startCountdown();

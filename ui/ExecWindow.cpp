@@ -85,7 +85,15 @@ void TMainForm::wireWindow()
 
 void TMainForm::onApplicationStateChanged(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationInactive && !m_ending)
+    if (state == Qt::ApplicationActive) {
+        m_awaitingActivation = false;
+        return;
+    }
+    // The window system reports the loss of the focus late and through the
+    // queue: a report that reaches us after the window was opened again, and
+    // before it was ever active since, belongs to the time it was hidden, and
+    // must not hide the window the user has just called up.
+    if (state == Qt::ApplicationInactive && !m_ending && !m_awaitingActivation)
         FormDeactivate();
 }
 
@@ -187,6 +195,8 @@ void TMainForm::AppDeactivate()
 
 void TMainForm::Open1Click()
 {
+    if (!isVisible())
+        m_awaitingActivation = true;
     showApplicationNormally();
     showAndFront();
     m_platform.tray.setActive(false);
@@ -365,6 +375,8 @@ void TMainForm::changeEvent(QEvent *event)
         }
         break;
     case QEvent::ActivationChange:
+        if (isActiveWindow())
+            m_awaitingActivation = false;
         if (isActiveWindow() && !m_firstActivationDone) {
             m_firstActivationDone = true;
             FormActivate();

@@ -187,6 +187,7 @@ private Q_SLOTS:
     void deactivateRule_data();
     void deactivateRule();
     void deactivationIsQueuedFromTheApplication();
+    void lateDeactivationDoesNotHideTheReopenedWindow();
     void deactivateWhileHiddenChangesNothingVisible();
     void openAction_data();
     void openAction();
@@ -444,6 +445,30 @@ void TestWindow::deactivationIsQueuedFromTheApplication()
     QCoreApplication::processEvents();
     QVERIFY(f.isHidden());
     QVERIFY(f.form->Combination->text().isEmpty());
+}
+
+// The window system reports a lost focus late; when the report of the time
+// the window was hidden arrives after the user opened it again, the window
+// stays up, and the next real switch away hides it as ever.
+void TestWindow::lateDeactivationDoesNotHideTheReopenedWindow()
+{
+    Fixture f;
+    f.options(true, true, false);
+    QVERIFY(f.showWindow());
+    QVERIFY(f.hideWindow());
+
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive); // late, still queued
+    f.form->Open1Click();
+    f.form->Combination->setText(u"nc"_s);
+    QCoreApplication::processEvents();
+    QVERIFY(f.form->isVisible());
+    QCOMPARE(f.form->Combination->text(), u"nc"_s);
+
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    QCoreApplication::processEvents();
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    QCoreApplication::processEvents();
+    QVERIFY(f.isHidden());
 }
 
 void TestWindow::deactivateWhileHiddenChangesNothingVisible()
