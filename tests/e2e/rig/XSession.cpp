@@ -277,7 +277,12 @@ bool XSession::focusWindow(Window window)
     const RunResult r = xdotool(
         {m_haveWindowManager ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"),
          QStringLiteral("--sync"), id});
-    return r.ok();
+    if (!r.ok())
+        return false;
+    // The window manager announces the activation before the input focus has
+    // moved; keys sent in between would reach the window that had it before.
+    x().waitUntil([&] { return x().isSameOrAncestor(window, x().inputFocus()); }, 3000);
+    return true;
 }
 
 bool XSession::typeText(Window window, const QString &text)
