@@ -99,7 +99,9 @@ void TestHiddenStart::windowMadeAheadStaysOffTheScreen()
     QVERIFY(tavolin.start());
     QVERIFY2(x.waitForTrayIcon(u"tavolin"_s, tavolin.pid()) != 0,
              tavolin.standardError().constData());
-    const Window window = mainWindow(x, tavolin.pid());
+    // The icon may come up a moment before the window made ahead is named.
+    Window window = 0;
+    x.waitUntil([&] { return (window = mainWindow(x, tavolin.pid())) != 0; }, 5000);
     QVERIFY2(window != 0, "the hidden start made no window ahead");
 
     // Whatever comes after the start has its time to arrive.

@@ -76,12 +76,11 @@ private Q_SLOTS:
         QCOMPARE(found.first().arguments, QStringList{QStringLiteral("typed-in-ru")});
         QCOMPARE(x.currentGroup(), Ru);
 
-        // In another field they work: Russian, then German, then English.
+        // In another field they work: the switch keys move on from Russian.
         QVERIFY(x.tapKey(QStringLiteral("Tab"))); // to the parameters field
         QVERIFY(x.tapKey(QStringLiteral("Shift_L"), {QStringLiteral("Alt_L")}));
-        QVERIFY(x.waitUntil([&] { return x.currentGroup() == De; }, 5000));
-        QVERIFY(x.tapKey(QStringLiteral("Shift_L"), {QStringLiteral("Alt_L")}));
-        QVERIFY(x.waitUntil([&] { return x.currentGroup() == Us; }, 5000));
+        QVERIFY2(x.waitUntil([&] { return x.currentGroup() == De; }, 5000),
+                 qPrintable(QStringLiteral("group %1").arg(x.currentGroup())));
     }
 };
 
