@@ -17,21 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A window of another program, which has the focus when the hotkey is pressed.
-Window createOtherWindow(XDisplay &x)
-{
-    xcb_connection_t *c = x.connection();
-    const Window w = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), 10, 10, 300, 200, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const char name[] = "Other program";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof name - 1, name);
-    xcb_map_window(c, w);
-    xcb_flush(c);
-    return x.waitForViewable(w) ? w : 0;
-}
-
 // The main window of the pid whatever its map state; 0 when there is none.
 Window mainWindow(XDisplay &x, qint64 pid)
 {
@@ -115,7 +100,7 @@ void TestHiddenStart::windowMadeAheadStaysOffTheScreen()
     QVERIFY(!x.isSameOrAncestor(window, x.inputFocus()));
     QVERIFY(tavolin.isRunning());
 
-    const Window other = createOtherWindow(x);
+    const Window other = x.createOtherWindow();
     QVERIFY(other != 0);
     QVERIFY(session.focusWindow(other));
     QVERIFY(x.isSameOrAncestor(other, x.inputFocus()));

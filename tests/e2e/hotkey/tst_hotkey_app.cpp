@@ -16,21 +16,6 @@ using namespace E2E;
 
 namespace {
 
-// A window of another program, which has the focus when the hotkey is pressed.
-Window createOtherWindow(XDisplay &x)
-{
-    xcb_connection_t *c = x.connection();
-    const Window w = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), 10, 10, 300, 200, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const char name[] = "Other program";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof name - 1, name);
-    xcb_map_window(c, w);
-    xcb_flush(c);
-    return x.waitForViewable(w) ? w : 0;
-}
-
 // True when this connection got the passive grab (nobody else holds it).
 bool grabKey(XDisplay &x, const char *keysym, quint16 modifiers)
 {
@@ -97,7 +82,7 @@ private Q_SLOTS:
                  tavolin.standardError().constData());
         QVERIFY(windowsTitledTavolin(x, tavolin.pid()).isEmpty());
 
-        const Window other = createOtherWindow(x);
+        const Window other = x.createOtherWindow();
         QVERIFY(other != 0);
         QVERIFY(session.focusWindow(other));
         QVERIFY(x.isSameOrAncestor(other, x.inputFocus()));

@@ -400,6 +400,19 @@ Window XDisplay::waitForTrayIcon(const QString &wmClass, qint64 pid, int timeout
     return icon;
 }
 
+Window XDisplay::createOtherWindow()
+{
+    const Window w = xcb_generate_id(m_conn);
+    xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, w, m_root, 10, 10, 300, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "Other program";
+    xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof name - 1, name);
+    xcb_map_window(m_conn, w);
+    xcb_flush(m_conn);
+    return waitForViewable(w) ? w : 0;
+}
+
 Window XDisplay::trayManager()
 {
     Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(

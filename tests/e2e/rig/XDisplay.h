@@ -82,6 +82,10 @@ public:
     Window waitForTrayIcon(const QString &wmClass, qint64 pid = 0, int timeoutMs = 10000);
     // The window that owns _NET_SYSTEM_TRAY_S0 (the tray host), 0 when none.
     Window trayManager();
+
+    // Maps a plain top-level window of another client (a stand-in for another
+    // program) and answers it once viewable; 0 on failure.
+    Window createOtherWindow();
     // The window manager's check window (_NET_SUPPORTING_WM_CHECK), 0 when none.
     Window windowManagerCheck();
 
