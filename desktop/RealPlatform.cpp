@@ -1,9 +1,11 @@
 #include "RealPlatform.h"
 
 #include "Clock.h"
+#include "WindowSystem.h"
 #include "null/NullDesktop.h"
 #include "qt/QtDialogs.h"
 #include "qt/QtTrayIcon.h"
+#include "wayland/WaylandBackends.h"
 #include "x11/X11HotkeyService.h"
 #include "x11/X11Keyboard.h"
 #include "x11/X11KeyboardLayouts.h"
@@ -14,6 +16,8 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 struct RealPlatform::Services
 {
@@ -24,6 +28,7 @@ struct RealPlatform::Services
     std::unique_ptr<HotkeyService> hotkeys;
     std::unique_ptr<KeyboardLayouts> layouts;
     std::unique_ptr<KeyNames> keyNames;
+    std::vector<std::shared_ptr<QObject>> shared;
     SteadyClock clock;
 };
 
@@ -43,6 +48,15 @@ xcb_connection_t *x11Connection()
 
 RealPlatform::RealPlatform() : m(std::make_unique<Services>())
 {
+    // The one place that picks the backends of this session.
+    if (runningWindowSystem() == WindowSystem::Wayland) {
+        WaylandBackends wayland = makeWaylandBackends();
+        m->hotkeys = std::move(wayland.hotkeys);
+        m->layouts = std::move(wayland.layouts);
+        m->keyNames = std::move(wayland.keyNames);
+        m->shared = std::move(wayland.shared);
+        return;
+    }
     if (xcb_connection_t *connection = x11Connection()) {
         m->keyboard = std::make_unique<X11Keyboard>(connection);
         if (m->keyboard->isValid()) {
@@ -68,6 +82,7 @@ RealPlatform::~RealPlatform()
     m->keyNames.reset();
     m->layouts.reset();
     m->hotkeys.reset();
+    m->shared.clear();
     if (m->keyboard && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m->keyboard.get());
 }
