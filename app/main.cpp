@@ -81,6 +81,7 @@ int main(int argc, char **argv)
     QObject::connect(&sessionEnd, &SessionEnd::endRequested, &MainForm,
                      &TMainForm::QueryEndSessionMessage);
     sessionEnd.listen();
+    platform.publishOpenInterface();
 
     MainForm.startUpHidden();
     app.exec();

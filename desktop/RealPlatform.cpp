@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "WindowSystem.h"
+#include "dbus/BusOpenService.h"
 #include "null/NullDesktop.h"
 #include "qt/QtDialogs.h"
 #include "qt/QtTrayIcon.h"
@@ -29,6 +30,7 @@ struct RealPlatform::Services
     std::unique_ptr<KeyboardLayouts> layouts;
     std::unique_ptr<KeyNames> keyNames;
     std::vector<std::shared_ptr<QObject>> shared;
+    std::unique_ptr<BusOpenService> openService;
     SteadyClock clock;
 };
 
@@ -78,6 +80,7 @@ RealPlatform::RealPlatform() : m(std::make_unique<Services>())
 
 RealPlatform::~RealPlatform()
 {
+    m->openService.reset();
     // The services use the keyboard; it goes last.
     m->keyNames.reset();
     m->layouts.reset();
@@ -91,4 +94,15 @@ Platform RealPlatform::bundle()
 {
     return Platform{m->shell,    m->dialogs,   m->tray, *m->hotkeys,
                     *m->layouts, *m->keyNames, m->clock};
+}
+
+void RealPlatform::publishOpenInterface()
+{
+    if (m->openService)
+        return;
+    // The call is the hotkey's press by another road: the window's handler
+    // gates it by "Open on hotkey", as it does the key.
+    HotkeyService *hotkeys = m->hotkeys.get();
+    m->openService = std::make_unique<BusOpenService>([hotkeys] { Q_EMIT hotkeys->activated(0); });
+    m->openService->publish();
 }
