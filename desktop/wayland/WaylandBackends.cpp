@@ -1,0 +1,37 @@
+#include "WaylandBackends.h"
+
+#include "null/NullDesktop.h"
+
+#include <cstdio>
+
+namespace {
+
+// Each maker answers null when its desktop service is not there.
+std::unique_ptr<HotkeyService> unavailableHotkeys()
+{
+    std::fputs("tavolin: this Wayland desktop offers no global hotkey service of its own: the "
+               "open hotkey set in Options is not available. Bind a key in the desktop's "
+               "settings to the session-bus call that opens Tavolin (see the README).\n",
+               stderr);
+    return std::make_unique<NullHotkeyService>();
+}
+
+} // namespace
+
+WaylandBackends makeWaylandBackends()
+{
+    WaylandBackends b;
+
+    // The open hotkey: the first of the desktop's own services that answers.
+    if (!b.hotkeys)
+        b.hotkeys = unavailableHotkeys();
+
+    // The keyboard layouts belong to the compositor; where it offers no
+    // interface to them the option does nothing, without a word at every start.
+    if (!b.layouts)
+        b.layouts = std::make_unique<NullKeyboardLayouts>();
+
+    if (!b.keyNames)
+        b.keyNames = std::make_unique<NullKeyNames>();
+    return b;
+}
