@@ -1,12 +1,32 @@
 #include "WaylandBackends.h"
 
+#include "kde/KdeKeyboardLayouts.h"
 #include "null/NullDesktop.h"
+#include "portal/PortalHotkeyService.h"
+
+#include <QDBusConnection>
 
 #include <cstdio>
 
 namespace {
 
 // Each maker answers null when its desktop service is not there.
+std::unique_ptr<HotkeyService> portalHotkeys()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (PortalHotkeyService::portalVersion(bus) == 0)
+        return nullptr;
+    return std::make_unique<PortalHotkeyService>(bus);
+}
+
+std::unique_ptr<KeyboardLayouts> kdeLayouts()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!KdeKeyboardLayouts::isPresent(bus))
+        return nullptr;
+    return std::make_unique<KdeKeyboardLayouts>(bus);
+}
+
 std::unique_ptr<HotkeyService> unavailableHotkeys()
 {
     std::fputs("tavolin: this Wayland desktop offers no global hotkey service of its own: the "
@@ -24,10 +44,14 @@ WaylandBackends makeWaylandBackends()
 
     // The open hotkey: the first of the desktop's own services that answers.
     if (!b.hotkeys)
+        b.hotkeys = portalHotkeys();
+    if (!b.hotkeys)
         b.hotkeys = unavailableHotkeys();
 
     // The keyboard layouts belong to the compositor; where it offers no
     // interface to them the option does nothing, without a word at every start.
+    if (!b.layouts)
+        b.layouts = kdeLayouts();
     if (!b.layouts)
         b.layouts = std::make_unique<NullKeyboardLayouts>();
 
