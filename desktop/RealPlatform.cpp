@@ -92,8 +92,9 @@ RealPlatform::~RealPlatform()
 
 Platform RealPlatform::bundle()
 {
-    return Platform{m->shell,    m->dialogs,   m->tray, *m->hotkeys,
-                    *m->layouts, *m->keyNames, m->clock};
+    return Platform{
+        m->shell,    m->dialogs,   m->tray,  *m->hotkeys,
+        *m->layouts, *m->keyNames, m->clock, runningWindowSystem() != WindowSystem::Wayland};
 }
 
 void RealPlatform::publishOpenInterface()

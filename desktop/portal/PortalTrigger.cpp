@@ -1,7 +1,7 @@
 #include "PortalTrigger.h"
 
 #include "HotkeyService.h"
-#include "x11/VkKeysyms.h"
+#include "xkb/VkKeysyms.h"
 
 #include <xkbcommon/xkbcommon.h>
 

@@ -3,6 +3,8 @@
 #include "kde/KdeKeyboardLayouts.h"
 #include "null/NullDesktop.h"
 #include "portal/PortalHotkeyService.h"
+#include "sway/SwayHotkeyService.h"
+#include "sway/SwayIpc.h"
 
 #include <QDBusConnection>
 
@@ -41,8 +43,13 @@ std::unique_ptr<HotkeyService> unavailableHotkeys()
 WaylandBackends makeWaylandBackends()
 {
     WaylandBackends b;
+    const std::shared_ptr<SwayIpc> sway = SwayIpc::connectToSession();
+    if (sway)
+        b.shared.push_back(sway);
 
     // The open hotkey: the first of the desktop's own services that answers.
+    if (!b.hotkeys && sway)
+        b.hotkeys = std::make_unique<SwayHotkeyService>(sway);
     if (!b.hotkeys)
         b.hotkeys = portalHotkeys();
     if (!b.hotkeys)

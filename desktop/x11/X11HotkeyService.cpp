@@ -1,6 +1,6 @@
 #include "X11HotkeyService.h"
 
-#include "VkKeysyms.h"
+#include "xkb/VkKeysyms.h"
 #include "X11Keyboard.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "XkbKeyNames.h"
 
-#include "VkKeysyms.h"
+#include "xkb/VkKeysyms.h"
 #include "X11Keyboard.h"
 
 #include <xkbcommon/xkbcommon.h>
