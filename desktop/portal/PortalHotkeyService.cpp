@@ -72,8 +72,11 @@ PortalHotkeyService::PortalHotkeyService(const QDBusConnection &bus, QObject *pa
     // on all of them before any call means no answer can come too early.
     m_bus.connect(service, QString(), requestInterface, QStringLiteral("Response"), this,
                   SLOT(onResponse(QDBusMessage)));
+    // The slots take the whole message: a slot with typed arguments is found
+    // only once their types are registered, which the first connection of
+    // the process may come before.
     m_bus.connect(service, objectPath, shortcutsInterface, QStringLiteral("Activated"), this,
-                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                  SLOT(onActivated(QDBusMessage)));
 }
 
 PortalHotkeyService::~PortalHotkeyService()
@@ -265,13 +268,16 @@ void PortalHotkeyService::unregisterHotKey(int id)
         closeSession(binding.session);
 }
 
-void PortalHotkeyService::onActivated(const QDBusObjectPath &session, const QString &shortcut,
-                                      qulonglong, const QVariantMap &options)
+void PortalHotkeyService::onActivated(const QDBusMessage &message)
 {
-    if (shortcut != shortcutId)
+    // Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 4 || arguments.at(1).toString() != shortcutId)
         return;
+    const QString session = pathText(arguments.at(0));
     for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
-        if (it->stage == Stage::Bound && it->session == session.path()) {
+        if (it->stage == Stage::Bound && it->session == session) {
+            const QVariantMap options = qdbus_cast<QVariantMap>(arguments.at(3));
             m_activationToken = options.value(QStringLiteral("activation_token")).toString();
             Q_EMIT activated(it.key());
             return;

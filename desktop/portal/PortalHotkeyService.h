@@ -7,7 +7,6 @@
 #include <QString>
 
 class QDBusMessage;
-class QDBusObjectPath;
 
 // Global hotkeys through the desktop's GlobalShortcuts portal: each
 // registration is a portal session with one shortcut whose preferred trigger
@@ -38,8 +37,7 @@ public:
 private Q_SLOTS:
     // QtDBus delivers signals to slots named by their signature.
     void onResponse(const QDBusMessage &message);
-    void onActivated(const QDBusObjectPath &session, const QString &shortcut, qulonglong timestamp,
-                     const QVariantMap &options);
+    void onActivated(const QDBusMessage &message);
 
 private:
     enum class Stage { Creating, Binding, Bound };

@@ -141,6 +141,11 @@ private Q_SLOTS:
             QVERIFY(atom != 0);
             QCOMPARE(registerAndWait(*s, atom, modifiers, key), Result::Registered);
             QCOMPARE(m_desktop->bound(), QStringList{trigger});
+            // The first service of the process hears the press as well as any later one.
+            QSignalSpy activated(s.get(), &HotkeyService::activated);
+            QCOMPARE(m_desktop->press(trigger), 1u);
+            QVERIFY(activated.wait(timeout));
+            QCOMPARE(activated.first().at(0).toInt(), atom);
         }
         // Ending closes the session: the desktop lets go of the combination.
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop->bound(), QStringList(), timeout);
