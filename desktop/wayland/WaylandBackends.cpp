@@ -3,6 +3,7 @@
 #include "null/NullDesktop.h"
 #include "sway/SwayHotkeyService.h"
 #include "sway/SwayIpc.h"
+#include "sway/SwayKeyboardLayouts.h"
 
 #include <cstdio>
 
@@ -35,6 +36,8 @@ WaylandBackends makeWaylandBackends()
 
     // The keyboard layouts belong to the compositor; where it offers no
     // interface to them the option does nothing, without a word at every start.
+    if (!b.layouts && sway)
+        b.layouts = std::make_unique<SwayKeyboardLayouts>(sway);
     if (!b.layouts)
         b.layouts = std::make_unique<NullKeyboardLayouts>();
 

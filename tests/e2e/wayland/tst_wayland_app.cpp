@@ -150,6 +150,70 @@ private Q_SLOTS:
         const QByteArray ini = tavolin.readIni();
         QVERIFY2(ini.contains("FormLeft=17") && ini.contains("FormTop=23"), ini.constData());
     }
+
+    void forcedLayoutIsSwitchedAndLockedBackThroughSway()
+    {
+        WaylandSession::Options options;
+        options.layouts = QStringLiteral("us,ru");
+        WaylandSession session(options);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        auto activeLayout = [&] {
+            const QJsonArray inputs = session.swaymsg(QStringLiteral("get_inputs")).toArray();
+            for (const QJsonValue &input : inputs) {
+                const QJsonObject o = input.toObject();
+                if (o.value(QLatin1String("xkb_layout_names")).toArray().size() == 2)
+                    return o.value(QLatin1String("xkb_active_layout_index")).toInt();
+            }
+            return -1;
+        };
+        const QString switchTo = QStringLiteral("input type:keyboard xkb_switch_layout %1");
+        // The user works in the Russian layout.
+        QVERIFY(session.command(switchTo.arg(1)));
+        QVERIFY(session.waitUntil([&] { return activeLayout() == 1; }));
+
+        const QString records = session.home() + QStringLiteral("/records");
+        QVERIFY(QDir().mkpath(records));
+        TavolinProcess tavolin(session);
+        QProcessEnvironment env = tavolin.environment();
+        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "LoadMinimized=0\n"
+                                 "SwitchKeybLayout=1\n"
+                                 "SelKeybLayout=ENU\n"
+                                 "WaitForTime=0\n"
+                                 "[ab]\n"
+                                 "AppName=" +
+                                 Recorder::path().toUtf8() +
+                                 "\n"
+                                 "AppParams=typed-in-enu\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }),
+                 tavolin.standardError().constData());
+        // The code field took the focus: the chosen layout is in force.
+        QVERIFY2(session.waitUntil([&] { return activeLayout() == 0; }),
+                 tavolin.standardError().constData());
+
+        // The user's switch while the code field has the focus is undone.
+        const int eventsBefore = session.eventLog().count("\"xkb_active_layout_index\": 1");
+        QVERIFY(session.command(switchTo.arg(1)));
+        QVERIFY(session.waitUntil([&] {
+            return session.eventLog().count("\"xkb_active_layout_index\": 1") > eventsBefore &&
+                   activeLayout() == 0;
+        }));
+        // Neither the switch nor a missing layout brought up a message.
+        QCOMPARE(session.views().size(), 1);
+
+        // The keys of "ab" type Latin letters: the code is found and launched.
+        QVERIFY(session.typeText(QStringLiteral("ab")));
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QList<Record> found;
+        QVERIFY(session.waitUntil([&] {
+            found = Recorder::read(records);
+            return !found.isEmpty();
+        }));
+        QCOMPARE(found.first().arguments, QStringList{QStringLiteral("typed-in-enu")});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWaylandApp)
