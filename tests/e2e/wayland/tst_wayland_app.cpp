@@ -151,6 +151,58 @@ private Q_SLOTS:
         QVERIFY2(ini.contains("FormLeft=17") && ini.contains("FormTop=23"), ini.constData());
     }
 
+    void applyRebindsOrReportsACombinationSwayHolds_data()
+    {
+        QTest::addColumn<bool>("heldBySway");
+        QTest::newRow("a new free combination") << false;
+        QTest::newRow("held by the user's sway configuration") << true;
+    }
+
+    void applyRebindsOrReportsACombinationSwayHolds()
+    {
+        QFETCH(bool, heldBySway);
+        WaylandSession::Options options;
+        options.config = QStringLiteral("bindsym Ctrl+Mod1+w exec true\n");
+        WaylandSession session(options);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni(heldBySway ? "[DovraneCommonSettings]\nLoadMinimized=0\n"
+                                              "AllowHotKey=0\nHotKey=Ctrl+Alt+W\n"
+                                            : "[DovraneCommonSettings]\nLoadMinimized=0\n"
+                                              "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }),
+                 tavolin.standardError().constData());
+        // The Options page, then along the tab order to the hotkey field.
+        QVERIFY(session.key(QStringLiteral("Tab"), {QStringLiteral("ctrl")}));
+        for (int i = 0; i < 16; ++i)
+            QVERIFY(session.key(QStringLiteral("Tab")));
+        if (!heldBySway)
+            QVERIFY(
+                session.key(QStringLiteral("e"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        // "Apply", beside the field.
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.key(QStringLiteral("space")));
+
+        if (heldBySway) {
+            // Reported, naming the combination, and the user's binding is still sway's.
+            QVERIFY2(session.waitUntil([&] { return session.views().size() == 2; }),
+                     tavolin.standardError().constData());
+            QVERIFY(
+                session.key(QStringLiteral("w"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+            QVERIFY(session.waitUntil([&] { return session.eventLog().contains("exec true"); }));
+            QVERIFY(!session.eventLog().contains("nop tavolin"));
+            return;
+        }
+        // The new combination is bound and opens the window; the old one is gone.
+        QVERIFY(session.waitUntil(
+            [&] { return !swayHadBinding(session, QStringLiteral("Ctrl+Mod1+q")); }, 3000));
+        QVERIFY(session.key(QStringLiteral("e"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        QVERIFY2(session.waitUntil([&] { return session.eventLog().contains("nop tavolin-open"); }),
+                 session.eventLog().constData());
+        QCOMPARE(session.views().size(), 1);
+    }
+
     void forcedLayoutIsSwitchedAndLockedBackThroughSway()
     {
         WaylandSession::Options options;
