@@ -25,6 +25,8 @@ public:
     QList<Entry> installedLayouts() override;
     quint32 currentLayout() override;
     bool activate(quint32 handle) override;
+    // The layout in force as sway last told it, without asking again.
+    quint32 lastKnownLayout() const { return m_current; }
 
     // The XKB layout code ("us", "ru") of a layout's description as sway
     // names it ("English (US)", "Russian"), from the layout registry; empty

@@ -1,9 +1,13 @@
 #include "WaylandBackends.h"
 
+#include "WaylandKeymap.h"
 #include "null/NullDesktop.h"
 #include "sway/SwayHotkeyService.h"
 #include "sway/SwayIpc.h"
 #include "sway/SwayKeyboardLayouts.h"
+#include "xkb/XkbKeyNames.h"
+
+#include <functional>
 
 #include <cstdio>
 
@@ -36,11 +40,21 @@ WaylandBackends makeWaylandBackends()
 
     // The keyboard layouts belong to the compositor; where it offers no
     // interface to them the option does nothing, without a word at every start.
-    if (!b.layouts && sway)
-        b.layouts = std::make_unique<SwayKeyboardLayouts>(sway);
+    std::function<quint32()> group;
+    if (!b.layouts && sway) {
+        auto layouts = std::make_unique<SwayKeyboardLayouts>(sway);
+        group = [l = layouts.get()] { return l->lastKnownLayout(); };
+        b.layouts = std::move(layouts);
+    }
     if (!b.layouts)
         b.layouts = std::make_unique<NullKeyboardLayouts>();
 
+    // Key names from the keymap the compositor gives its clients.
+    auto keymap = std::make_shared<WaylandKeymap>(group);
+    if (keymap->isValid()) {
+        b.keyNames = std::make_unique<XkbKeyNames>(*keymap);
+        b.shared.push_back(keymap);
+    }
     if (!b.keyNames)
         b.keyNames = std::make_unique<NullKeyNames>();
     return b;

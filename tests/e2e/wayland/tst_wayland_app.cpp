@@ -91,8 +91,11 @@ private Q_SLOTS:
         QVERIFY2(waitForName(session), tavolin.standardError().constData());
         QVERIFY(session.viewOf(tavolin.pid()).isEmpty());
 
-        // The hotkey: through sway's binding, not through any X server.
-        QVERIFY(session.key(QStringLiteral("q"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        // The hotkey: through sway's binding, not through any X server; from a
+        // keyboard with a keymap of its own (wtype's) here, from the session's
+        // keyboard below.
+        QVERIFY(
+            session.wtypeKey(QStringLiteral("q"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
         QJsonObject view;
         QVERIFY2(session.waitUntil([&] {
             view = session.viewOf(tavolin.pid());
@@ -201,6 +204,25 @@ private Q_SLOTS:
         QVERIFY2(session.waitUntil([&] { return session.eventLog().contains("nop tavolin-open"); }),
                  session.eventLog().constData());
         QCOMPARE(session.views().size(), 1);
+    }
+
+    // A key that only the layout names (";" on a US keyboard) is read back
+    // through the compositor's keymap, so the stored combination binds.
+    void keyNamedByTheCompositorsKeymapBinds()
+    {
+        WaylandSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\nAllowHotKey=1\nHotKey=Ctrl+Alt+;\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(waitForName(session), tavolin.standardError().constData());
+        QVERIFY(session.key(QStringLiteral("semicolon"),
+                            {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        QVERIFY2(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }),
+                 tavolin.standardError().constData());
+        tavolin.sendTerm();
+        QCOMPARE(tavolin.waitForExit(), 0);
+        QVERIFY(!swayHadBinding(session, QStringLiteral("Ctrl+Mod1+semicolon")));
     }
 
     void forcedLayoutIsSwitchedAndLockedBackThroughSway()
