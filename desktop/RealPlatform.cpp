@@ -10,7 +10,7 @@
 #include "x11/X11HotkeyService.h"
 #include "x11/X11Keyboard.h"
 #include "x11/X11KeyboardLayouts.h"
-#include "x11/XkbKeyNames.h"
+#include "xkb/XkbKeyNames.h"
 #include "xdg/XdgShell.h"
 
 #include <QCoreApplication>

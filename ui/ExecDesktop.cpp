@@ -95,17 +95,22 @@ void TMainForm::reportHotKeyResult(int value)
 {
     const auto result = HotkeyService::Result(value);
     const bool hasKey = ShortCutToHotKeyModifiers(OpenHotKey, false).key != 0;
-    if (!hasKey ||
-        (result != HotkeyService::Result::Refused && result != HotkeyService::Result::NoKey))
+    if (!hasKey || result == HotkeyService::Result::Registered ||
+        result == HotkeyService::Result::Pending)
         return;
     QString name = FormatShortCutText(OpenHotKey, keyNameFunction());
     if (chbWithWinKey->isChecked())
         name = QStringLiteral("Win+") + name;
-    const QString text =
-        result == HotkeyService::Result::Refused
-            ? QStringLiteral("The hotkey %1 is used by another program.").arg(name)
-            : QStringLiteral("The hotkey %1 cannot be used: this keyboard has no such key.")
-                  .arg(name);
+    QString text;
+    if (result == HotkeyService::Result::Refused)
+        text = QStringLiteral("The hotkey %1 is used by another program.").arg(name);
+    else if (result == HotkeyService::Result::NoKey)
+        text = QStringLiteral("The hotkey %1 cannot be used: this keyboard has no such key.")
+                   .arg(name);
+    else
+        text = QStringLiteral("The hotkey %1 is not available: this desktop offers no "
+                              "global hotkey service.")
+                   .arg(name);
     m_platform.dialogs.message(this, QStringLiteral("Tavolin"), text, Dialogs::Icon::Warning,
                                {Dialogs::Button::Ok});
 }

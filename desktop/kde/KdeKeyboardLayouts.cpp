@@ -1,6 +1,6 @@
 #include "KdeKeyboardLayouts.h"
 
-#include "LayoutTags.h"
+#include "xkb/LanguageTag.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -89,7 +89,7 @@ QList<KeyboardLayouts::Entry> KdeKeyboardLayouts::installedLayouts()
         return entries;
     const auto layouts = qdbus_cast<QList<LayoutNames>>(reply.arguments().first());
     for (qsizetype i = 0; i < layouts.size(); ++i)
-        entries.append({layoutLanguageTag(layouts.at(i).shortName), quint32(i)});
+        entries.append({xkbLanguageTag(layouts.at(i).shortName), quint32(i)});
     return entries;
 }
 

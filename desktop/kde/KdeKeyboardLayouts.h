@@ -21,6 +21,8 @@ public:
     QList<Entry> installedLayouts() override;
     quint32 currentLayout() override;
     bool activate(quint32 handle) override;
+    // The layout in force as the service last told it, without asking.
+    quint32 lastKnownLayout() const { return m_current; }
 
 private Q_SLOTS:
     // QtDBus delivers signals to slots named by their signature.

@@ -1,14 +1,18 @@
 #include "WaylandBackends.h"
 
+#include "WaylandKeymap.h"
 #include "kde/KdeKeyboardLayouts.h"
 #include "null/NullDesktop.h"
 #include "portal/PortalHotkeyService.h"
 #include "sway/SwayHotkeyService.h"
 #include "sway/SwayIpc.h"
+#include "sway/SwayKeyboardLayouts.h"
+#include "xkb/XkbKeyNames.h"
 
 #include <QDBusConnection>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -21,7 +25,7 @@ std::unique_ptr<HotkeyService> portalHotkeys()
     return std::make_unique<PortalHotkeyService>(bus);
 }
 
-std::unique_ptr<KeyboardLayouts> kdeLayouts()
+std::unique_ptr<KdeKeyboardLayouts> kdeLayouts()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!KdeKeyboardLayouts::isPresent(bus))
@@ -57,11 +61,27 @@ WaylandBackends makeWaylandBackends()
 
     // The keyboard layouts belong to the compositor; where it offers no
     // interface to them the option does nothing, without a word at every start.
-    if (!b.layouts)
-        b.layouts = kdeLayouts();
+    std::function<quint32()> group;
+    if (!b.layouts && sway) {
+        auto layouts = std::make_unique<SwayKeyboardLayouts>(sway);
+        group = [l = layouts.get()] { return l->lastKnownLayout(); };
+        b.layouts = std::move(layouts);
+    }
+    if (!b.layouts) {
+        if (auto layouts = kdeLayouts()) {
+            group = [l = layouts.get()] { return l->lastKnownLayout(); };
+            b.layouts = std::move(layouts);
+        }
+    }
     if (!b.layouts)
         b.layouts = std::make_unique<NullKeyboardLayouts>();
 
+    // Key names from the keymap the compositor gives its clients.
+    auto keymap = std::make_shared<WaylandKeymap>(group);
+    if (keymap->isValid()) {
+        b.keyNames = std::make_unique<XkbKeyNames>(*keymap);
+        b.shared.push_back(keymap);
+    }
     if (!b.keyNames)
         b.keyNames = std::make_unique<NullKeyNames>();
     return b;

@@ -1,7 +1,7 @@
 #include "X11KeyboardLayouts.h"
 
-#include "LayoutTags.h"
 #include "X11Keyboard.h"
+#include "xkb/LanguageTag.h"
 
 X11KeyboardLayouts::X11KeyboardLayouts(X11Keyboard &keyboard, QObject *parent)
     : KeyboardLayouts(parent), m_keyboard(keyboard)
@@ -16,7 +16,7 @@ bool X11KeyboardLayouts::isAvailable() const
 
 QString X11KeyboardLayouts::languageTag(const QString &layoutCode)
 {
-    return layoutLanguageTag(layoutCode);
+    return xkbLanguageTag(layoutCode);
 }
 
 QList<KeyboardLayouts::Entry> X11KeyboardLayouts::installedLayouts()

@@ -318,8 +318,14 @@ bool WaylandSession::typeText(const QString &text)
 
 bool WaylandSession::key(const QString &keysym, const QStringList &modifiers)
 {
-    if (modifiers.isEmpty())
-        return keyboardCommand("key " + keysym.toUtf8());
+    QByteArray combination;
+    for (const QString &m : modifiers)
+        combination += m.toUtf8() + '+';
+    return keyboardCommand("key " + combination + keysym.toUtf8());
+}
+
+bool WaylandSession::wtypeKey(const QString &keysym, const QStringList &modifiers) const
+{
     QStringList args;
     for (const QString &m : modifiers)
         args << QStringLiteral("-M") << m;

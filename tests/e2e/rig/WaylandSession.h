@@ -67,11 +67,14 @@ public:
 
     // Keys of the session's keyboard, which stays on the seat all along (as a
     // real one does) and types in whatever layout sway has it in: the keys of
-    // unshifted characters of the first layout, or one key by keysym name.
-    // With modifiers ("ctrl", "alt", "shift", "logo") held around it, the key
-    // goes through wtype's own keyboard instead.
+    // unshifted characters of the first layout, or one key by keysym name with
+    // modifiers ("ctrl", "alt", "shift", "logo") held around it (which puts the
+    // keyboard back in its first layout).
     bool typeText(const QString &text);
     bool key(const QString &keysym, const QStringList &modifiers = {});
+    // A key through wtype: a keyboard of its own for the moment, with a keymap
+    // of just the keys it types, as virtual keyboards have.
+    bool wtypeKey(const QString &keysym, const QStringList &modifiers = {}) const;
 
     // The output as shown (grim), or a part of it.
     QImage grab(const QRect &area = {}) const;

@@ -2,13 +2,15 @@
 // zwp_virtual_keyboard_v1 protocol of wlroots compositors) that stays for the
 // whole session, so the seat never loses its keyboard between key presses,
 // with the layouts given as its first argument ("us,ru"). Its layout group is
-// the compositor's to switch: it sends keys only, never a modifier state.
+// the compositor's to switch: plain keys carry no modifier state. A key with
+// modifiers sends them, and with them the first layout's group.
 //
 // Commands on standard input, one a line, each answered "ok" once the
 // compositor has them (or "error ..."):
 //   type <text>   the keys of the text's characters in the first layout,
 //                 unshifted characters only
-//   key <keysym>  one key by its keysym name in the first layout (Return, Escape)
+//   key <keysym>  one key by its keysym name in the first layout (Return, Escape),
+//                 or with modifiers held: ctrl+alt+q (ctrl, alt, shift, logo)
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 

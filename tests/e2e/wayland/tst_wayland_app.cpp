@@ -91,8 +91,11 @@ private Q_SLOTS:
         QVERIFY2(waitForName(session), tavolin.standardError().constData());
         QVERIFY(session.viewOf(tavolin.pid()).isEmpty());
 
-        // The hotkey: through sway's binding, not through any X server.
-        QVERIFY(session.key(QStringLiteral("q"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        // The hotkey: through sway's binding, not through any X server; from a
+        // keyboard with a keymap of its own (wtype's) here, from the session's
+        // keyboard below.
+        QVERIFY(
+            session.wtypeKey(QStringLiteral("q"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
         QJsonObject view;
         QVERIFY2(session.waitUntil([&] {
             view = session.viewOf(tavolin.pid());
@@ -149,6 +152,141 @@ private Q_SLOTS:
         QVERIFY(!swayHadBinding(session, QStringLiteral("Ctrl+Mod1+q")));
         const QByteArray ini = tavolin.readIni();
         QVERIFY2(ini.contains("FormLeft=17") && ini.contains("FormTop=23"), ini.constData());
+    }
+
+    void applyRebindsOrReportsACombinationSwayHolds_data()
+    {
+        QTest::addColumn<bool>("heldBySway");
+        QTest::newRow("a new free combination") << false;
+        QTest::newRow("held by the user's sway configuration") << true;
+    }
+
+    void applyRebindsOrReportsACombinationSwayHolds()
+    {
+        QFETCH(bool, heldBySway);
+        WaylandSession::Options options;
+        options.config = QStringLiteral("bindsym Ctrl+Mod1+w exec true\n");
+        WaylandSession session(options);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni(heldBySway ? "[DovraneCommonSettings]\nLoadMinimized=0\n"
+                                              "AllowHotKey=0\nHotKey=Ctrl+Alt+W\n"
+                                            : "[DovraneCommonSettings]\nLoadMinimized=0\n"
+                                              "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }),
+                 tavolin.standardError().constData());
+        // The Options page, then along the tab order to the hotkey field.
+        QVERIFY(session.key(QStringLiteral("Tab"), {QStringLiteral("ctrl")}));
+        for (int i = 0; i < 16; ++i)
+            QVERIFY(session.key(QStringLiteral("Tab")));
+        if (!heldBySway)
+            QVERIFY(
+                session.key(QStringLiteral("e"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        // "Apply", beside the field.
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.key(QStringLiteral("space")));
+
+        if (heldBySway) {
+            // Reported, naming the combination, and the user's binding is still sway's.
+            QVERIFY2(session.waitUntil([&] { return session.views().size() == 2; }),
+                     tavolin.standardError().constData());
+            QVERIFY(
+                session.key(QStringLiteral("w"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+            QVERIFY(session.waitUntil([&] { return session.eventLog().contains("exec true"); }));
+            QVERIFY(!session.eventLog().contains("nop tavolin"));
+            return;
+        }
+        // The new combination is bound and opens the window; the old one is gone.
+        QVERIFY(session.waitUntil(
+            [&] { return !swayHadBinding(session, QStringLiteral("Ctrl+Mod1+q")); }, 3000));
+        QVERIFY(session.key(QStringLiteral("e"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        QVERIFY2(session.waitUntil([&] { return session.eventLog().contains("nop tavolin-open"); }),
+                 session.eventLog().constData());
+        QCOMPARE(session.views().size(), 1);
+    }
+
+    // A key that only the layout names (";" on a US keyboard) is read back
+    // through the compositor's keymap, so the stored combination binds.
+    void keyNamedByTheCompositorsKeymapBinds()
+    {
+        WaylandSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\nAllowHotKey=1\nHotKey=Ctrl+Alt+;\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(waitForName(session), tavolin.standardError().constData());
+        QVERIFY(session.key(QStringLiteral("semicolon"),
+                            {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        QVERIFY2(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }),
+                 tavolin.standardError().constData());
+        tavolin.sendTerm();
+        QCOMPARE(tavolin.waitForExit(), 0);
+        QVERIFY(!swayHadBinding(session, QStringLiteral("Ctrl+Mod1+semicolon")));
+    }
+
+    void forcedLayoutIsSwitchedAndLockedBackThroughSway()
+    {
+        WaylandSession::Options options;
+        options.layouts = QStringLiteral("us,ru");
+        WaylandSession session(options);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        auto activeLayout = [&] {
+            const QJsonArray inputs = session.swaymsg(QStringLiteral("get_inputs")).toArray();
+            for (const QJsonValue &input : inputs) {
+                const QJsonObject o = input.toObject();
+                if (o.value(QLatin1String("xkb_layout_names")).toArray().size() == 2)
+                    return o.value(QLatin1String("xkb_active_layout_index")).toInt();
+            }
+            return -1;
+        };
+        const QString switchTo = QStringLiteral("input type:keyboard xkb_switch_layout %1");
+        // The user works in the Russian layout.
+        QVERIFY(session.command(switchTo.arg(1)));
+        QVERIFY(session.waitUntil([&] { return activeLayout() == 1; }));
+
+        const QString records = session.home() + QStringLiteral("/records");
+        QVERIFY(QDir().mkpath(records));
+        TavolinProcess tavolin(session);
+        QProcessEnvironment env = tavolin.environment();
+        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "LoadMinimized=0\n"
+                                 "SwitchKeybLayout=1\n"
+                                 "SelKeybLayout=ENU\n"
+                                 "WaitForTime=0\n"
+                                 "[ab]\n"
+                                 "AppName=" +
+                                 Recorder::path().toUtf8() +
+                                 "\n"
+                                 "AppParams=typed-in-enu\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }),
+                 tavolin.standardError().constData());
+        // The code field took the focus: the chosen layout is in force.
+        QVERIFY2(session.waitUntil([&] { return activeLayout() == 0; }),
+                 tavolin.standardError().constData());
+
+        // The user's switch while the code field has the focus is undone.
+        const int eventsBefore = session.eventLog().count("\"xkb_active_layout_index\": 1");
+        QVERIFY(session.command(switchTo.arg(1)));
+        QVERIFY(session.waitUntil([&] {
+            return session.eventLog().count("\"xkb_active_layout_index\": 1") > eventsBefore &&
+                   activeLayout() == 0;
+        }));
+        // Neither the switch nor a missing layout brought up a message.
+        QCOMPARE(session.views().size(), 1);
+
+        // The keys of "ab" type Latin letters: the code is found and launched.
+        QVERIFY(session.typeText(QStringLiteral("ab")));
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QList<Record> found;
+        QVERIFY(session.waitUntil([&] {
+            found = Recorder::read(records);
+            return !found.isEmpty();
+        }));
+        QCOMPARE(found.first().arguments, QStringList{QStringLiteral("typed-in-enu")});
     }
 };
 

@@ -245,9 +245,11 @@ private Q_SLOTS:
                                      << QStringLiteral("The hotkey Ctrl+Alt+Q cannot be used: "
                                                        "this keyboard has no such key.");
         QTest::newRow("registered") << int(HotkeyService::Result::Registered) << false << QString();
-        // Said once on standard error at the start, not at every apply.
+        // Said on standard error once at the start, and at every apply.
         QTest::newRow("no hotkey service")
-            << int(HotkeyService::Result::Unavailable) << false << QString();
+            << int(HotkeyService::Result::Unavailable) << false
+            << QStringLiteral("The hotkey Ctrl+Alt+Q is not available: this desktop offers no "
+                              "global hotkey service.");
     }
     void refusalIsReportedAtApply()
     {

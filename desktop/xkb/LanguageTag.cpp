@@ -1,4 +1,4 @@
-#include "LayoutTags.h"
+#include "LanguageTag.h"
 
 #include <utility>
 
@@ -21,7 +21,7 @@ constexpr std::pair<const char *, const char *> tags[] = {
 
 } // namespace
 
-QString layoutLanguageTag(const QString &layoutCode)
+QString xkbLanguageTag(const QString &layoutCode)
 {
     const QString code = layoutCode.trimmed().toLower();
     for (const auto &[layout, tag] : tags) {
