@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the Debian package of Tavolin into ./build-package (set BUILD_DIR to change it)
+# and checks it with lintian. The package's path is the last line printed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build_dir=${BUILD_DIR:-build-package}
+
+# The compiler and linker flags of a Debian build (hardening included).
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+export CXXFLAGS LDFLAGS
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DTAVOLIN_BUILD_TESTS=OFF -DTAVOLIN_BUILD_BENCH=OFF ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build_dir" -j"$(nproc)"
+
+out="$build_dir/package"
+rm -rf "$out"
+cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$out" >/dev/null
+rm -rf "$out/_CPack_Packages"
+deb=$(find "$out" -maxdepth 1 -name 'tavolin_*.deb' -print -quit)
+[ -n "$deb" ] || { echo "cpack made no package" >&2; exit 1; }
+
+# lintian's errors fail the build; its warnings are shown.
+lintian --fail-on error --info "$deb"
+realpath "$deb"
