@@ -26,10 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${TAVOLIN_PACKAGE_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The libraries the binary links come from dpkg-shlibdeps; Qt's X11 platform
-# plugin is loaded at run time, so no link names it.
+# The dependencies are the libraries the binary links, from dpkg-shlibdeps
+# (Debian's Qt keeps its X11 platform plugin in libqt6gui6).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Without these the umask of whoever builds decides the modes in the package.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
