@@ -202,5 +202,9 @@ while read -r path; do
 done <"$work/files"
 [ ${#left[@]} -eq 0 ] || fail "the purge left these behind: ${left[*]}"
 grep -q '^FormLeft=' "$home/.config/Tavolin/tavolin.ini" || fail "the purge removed the user's settings"
+# The user's autostart entry stays, and a desktop skips it now: its TryExec is gone.
+try_exec=$(sed -n 's/^TryExec=//p' "$home/.config/autostart/Tavolin.desktop")
+[ "$try_exec" = /usr/bin/tavolin ] && [ ! -e "$root$try_exec" ] ||
+  fail "after the purge the autostart entry says TryExec=$try_exec"
 
 step "passed"
