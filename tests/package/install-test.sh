@@ -124,7 +124,7 @@ in_root useradd -m -s /bin/bash tester
 tester_ids=$(in_root id -u tester):$(in_root id -g tester)
 home=$root/home/tester
 in_root su tester -c 'mkdir -p -m 0700 /tmp/runtime-tester && mkdir -p ~/.config/autostart ~/.config/Tavolin'
-# The window shows at the start (the first start of all hides it to the tray).
+# Without settings the program starts hidden in the tray; with these it shows its window.
 printf '[DovraneCommonSettings]\nLoadMinimized=0\n' >"$home/.config/Tavolin/tavolin.ini"
 # An autostart entry that an earlier copy, built from source, wrote and that no longer
 # starts anything.
