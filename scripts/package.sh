@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package of Tavolin into ./build-package (set BUILD_DIR to change it)
+# Builds the Debian package of Tavolin in ./build-package (set PACKAGE_BUILD_DIR to change it)
 # and checks it with lintian. The package's path is the last line printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-build_dir=${BUILD_DIR:-build-package}
+build_dir=${PACKAGE_BUILD_DIR:-build-package}
 
 # The compiler and linker flags of a Debian build, with all of its hardening.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
