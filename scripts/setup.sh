@@ -11,6 +11,7 @@ packages=(
   dbus dbus-x11 desktop-file-utils appstream fonts-dejavu-core
   qt6-wayland libwayland-dev libxkbregistry-dev sway wtype grim
   xdg-desktop-portal
+  lintian debootstrap
 )
 
 missing=()
