@@ -21,8 +21,14 @@ const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
-// One shortcut per session: it opens the window.
-const QString shortcutId = QStringLiteral("open-window");
+// One shortcut per session: it opens the window. Desktops keep the trigger the
+// user gave a shortcut under its id and take the preferred one only for an id
+// they have not seen, so each combination has an id of its own: the one set
+// in Options is the one asked for.
+QString shortcutId(const QString &trigger)
+{
+    return QStringLiteral("open-window:") + trigger;
+}
 
 // The shortcuts the portal takes and gives back: a(sa{sv}).
 struct Shortcut
@@ -214,7 +220,7 @@ void PortalHotkeyService::onResponse(const QDBusMessage &message)
         const ShortcutList shortcuts =
             qdbus_cast<ShortcutList>(results.value(QStringLiteral("shortcuts")));
         for (const Shortcut &shortcut : shortcuts)
-            bound = bound || shortcut.id == shortcutId;
+            bound = bound || shortcut.id == shortcutId(binding->trigger);
     }
     if (bound) {
         binding->stage = Stage::Bound;
@@ -231,7 +237,7 @@ void PortalHotkeyService::bind(int id, const QString &session)
     const QVariantMap properties{
         {QStringLiteral("description"), QStringLiteral("Open the Tavolin window")},
         {QStringLiteral("preferred_trigger"), binding.trigger}};
-    const ShortcutList shortcuts{{shortcutId, properties}};
+    const ShortcutList shortcuts{{shortcutId(binding.trigger), properties}};
     const QString token = nextToken();
     const QVariantMap options{{QStringLiteral("handle_token"), token}};
     call(QStringLiteral("BindShortcuts"),
@@ -272,11 +278,13 @@ void PortalHotkeyService::onActivated(const QDBusMessage &message)
 {
     // Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options)
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 4 || arguments.at(1).toString() != shortcutId)
+    if (arguments.size() < 4)
         return;
     const QString session = pathText(arguments.at(0));
+    const QString shortcut = arguments.at(1).toString();
     for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
-        if (it->stage == Stage::Bound && it->session == session) {
+        if (it->stage == Stage::Bound && it->session == session &&
+            shortcut == shortcutId(it->trigger)) {
             const QVariantMap options = qdbus_cast<QVariantMap>(arguments.at(3));
             m_activationToken = options.value(QStringLiteral("activation_token")).toString();
             Q_EMIT activated(it.key());

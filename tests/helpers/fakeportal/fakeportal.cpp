@@ -2,8 +2,11 @@
 // portal frontend (xdg-desktop-portal) hands it the sessions and bindings our
 // program asks for, and the test plays the user on a control interface:
 //
+// As desktops do, it keeps the trigger a shortcut id got the first time it was
+// bound, and gives that one, not the preferred one, when the id comes again.
+//
 //   org.tavolin.test.FakeDesktop at /control on the backend's bus name
-//     Bound() -> as         "TRIGGER" of every open session's bound shortcut
+//     Bound() -> as         the trigger of every open session's bound shortcut
 //     Press(s trigger) -> u  presses a combination: every open session bound to
 //                            it gets Activated (with an activation token
 //                            "token-N"); answers how many did
@@ -73,12 +76,18 @@ class Desktop : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.GlobalShortcuts")
     Q_PROPERTY(uint version READ version)
 public:
+    struct Bound
+    {
+        QString id;
+        QString trigger;
+    };
     struct Open
     {
         Session *object = nullptr;
-        ShortcutList bound;
+        QList<Bound> bound;
     };
-    QHash<QString, Open> sessions; // by path
+    QHash<QString, Open> sessions;      // by path
+    QHash<QString, QString> remembered; // shortcut id -> its trigger
     uint nextCode = 0;
     bool keepNext = true;
     int tokens = 0;
@@ -120,17 +129,23 @@ public Q_SLOTS:
         if (it == sessions.end())
             return 2;
         ShortcutList given;
+        QList<Bound> bound;
         for (const Shortcut &s : shortcuts) {
+            const QString trigger = remembered.value(
+                s.id, s.properties.value(QStringLiteral("preferred_trigger")).toString());
+            bound.append({s.id, trigger});
             Shortcut out{
                 s.id,
                 {{QStringLiteral("description"), s.properties.value(QStringLiteral("description"))},
-                 {QStringLiteral("trigger_description"),
-                  s.properties.value(QStringLiteral("preferred_trigger"))}}};
+                 {QStringLiteral("trigger_description"), trigger}}};
             if (keep)
                 given.append(out);
         }
-        if (code == 0)
-            it->bound = shortcuts;
+        if (code == 0) {
+            it->bound = bound;
+            for (const Bound &b : bound)
+                remembered.insert(b.id, b.trigger);
+        }
         results = {{QStringLiteral("shortcuts"), QVariant::fromValue(given)}};
         return code;
     }
@@ -138,8 +153,10 @@ public Q_SLOTS:
     uint ListShortcuts(const QDBusObjectPath &, const QDBusObjectPath &session,
                        QVariantMap &results)
     {
-        results = {{QStringLiteral("shortcuts"),
-                    QVariant::fromValue(sessions.value(session.path()).bound)}};
+        ShortcutList list;
+        for (const Bound &b : sessions.value(session.path()).bound)
+            list.append({b.id, {{QStringLiteral("trigger_description"), b.trigger}}});
+        results = {{QStringLiteral("shortcuts"), QVariant::fromValue(list)}};
         return 0;
     }
 
@@ -165,8 +182,8 @@ public Q_SLOTS:
     {
         QStringList out;
         for (const Desktop::Open &open : m_desktop.sessions) {
-            for (const Shortcut &s : open.bound)
-                out.append(s.properties.value(QStringLiteral("preferred_trigger")).toString());
+            for (const Desktop::Bound &b : open.bound)
+                out.append(b.trigger);
         }
         out.sort();
         return out;
@@ -175,12 +192,12 @@ public Q_SLOTS:
     {
         uint hits = 0;
         for (auto it = m_desktop.sessions.cbegin(); it != m_desktop.sessions.cend(); ++it) {
-            for (const Shortcut &s : it->bound) {
-                if (s.properties.value(QStringLiteral("preferred_trigger")).toString() != trigger)
+            for (const Desktop::Bound &b : it->bound) {
+                if (b.trigger != trigger)
                     continue;
                 const QVariantMap options{{QStringLiteral("activation_token"),
                                            QStringLiteral("token-%1").arg(++m_desktop.tokens)}};
-                Q_EMIT m_desktop.Activated(QDBusObjectPath(it.key()), s.id,
+                Q_EMIT m_desktop.Activated(QDBusObjectPath(it.key()), b.id,
                                            qulonglong(QDateTime::currentMSecsSinceEpoch()),
                                            options);
                 ++hits;
