@@ -173,10 +173,16 @@ std::optional<QByteArray> CodePage::encode(QStringView text) const
 
 bool isValidUtf8(QByteArrayView bytes)
 {
-    // Most files are ASCII: those need no decoder.
+    // Most files are ASCII: those need no decoder. Eight bytes at a time.
     qsizetype i = 0;
     const qsizetype n = bytes.size();
     const char *data = bytes.data();
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
     while (i < n && uchar(data[i]) < 0x80)
         ++i;
     if (i == n)

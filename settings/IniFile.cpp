@@ -152,10 +152,7 @@ QString decodeText(QByteArrayView bytes, const CodePage *codePage)
 
 bool hasLineBreak(const QString &text)
 {
-    for (const QChar c : text)
-        if (c == u'\n' || c == u'\r')
-            return true;
-    return false;
+    return text.contains(u'\n') || text.contains(u'\r');
 }
 
 // Key names match ignoring case; ASCII on both sides needs no decoding.
@@ -578,13 +575,18 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     // A line break would end the line early, and what follows it would be
-    // read as lines of their own: other keys, even other sections.
-    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
+    // read as lines of their own: other keys, even other sections. (A name
+    // found in the document came from one line, so it holds none.)
+    if (hasLineBreak(value))
         return false;
-    if (!d->canEncode(section) || !d->canEncode(key) || !d->canEncode(value))
+    Section *s = d->findSection(section);
+    const qsizetype found = s ? d->findEntry(*s, key) : -1;
+    if ((!s && hasLineBreak(section)) || (found < 0 && hasLineBreak(key)))
+        return false;
+    if (d->codePage && (!d->canEncode(value) || (!s && !d->canEncode(section)) ||
+                        (found < 0 && !d->canEncode(key))))
         d->convertToUtf8();
     const QByteArray valueBytes = d->encode(value);
-    Section *s = d->findSection(section);
     const auto closeOpenLine = [this] {
         d->lines[size_t(d->openLine)].end = d->lineEnd;
         d->openLine = -1;
@@ -601,7 +603,6 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         d->addSection(std::move(added), nullptr);
         s = &d->sections.back();
     }
-    const qsizetype found = d->findEntry(*s, key);
     if (found >= 0) {
         // In place, as "key=value" with the key spelled as in the file.
         Entry &e = d->entries[size_t(found)];
