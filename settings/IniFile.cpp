@@ -152,7 +152,13 @@ QString decodeText(QByteArrayView bytes, const CodePage *codePage)
 
 bool hasLineBreak(const QString &text)
 {
-    return text.contains(u'\n') || text.contains(u'\r');
+    // One pass; almost every character is above CR and costs one comparison.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u <= u'\r' && (u == u'\n' || u == u'\r'))
+            return true;
+    }
+    return false;
 }
 
 // Key names match ignoring case; ASCII on both sides needs no decoding.
