@@ -14,6 +14,7 @@ class FileNameEdit;
 class FloatSpinEdit;
 class HotKeyCaptureEdit;
 class LinkLabel;
+class ProgramLayout;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -336,6 +337,9 @@ private:
     KeyNameFn keyNameFunction() const;
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
+    // True while one of the program's windows, shown, has the focus.
+    bool programHasFocus() const;
+    ProgramLayout *m_programLayout = nullptr;
     int m_lastHotKeyResult = 0; // HotkeyService::Result of the latest registration
     quint32 m_heldLayout = 0;   // the layout the code field keeps while it has the focus
     QString m_storedLayoutText; // "SelKeybLayout" as loaded, kept when there is no list

@@ -7,6 +7,7 @@
 #include "Identity.h"
 #include "KeyNames.h"
 #include "KeyboardLayouts.h"
+#include "ProgramLayout.h"
 #include "VirtualKeys.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
+#include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -38,6 +42,30 @@ bool equalIgnoringAsciiCase(const QString &a, const QString &b)
 
 const QList<Dialogs::Button> okCancel{Dialogs::Button::Ok, Dialogs::Button::Cancel};
 
+// Tells when a window shows or hides, at once: the window system's report of
+// the focus comes later (a lost focus about half a second later under X11),
+// and meanwhile the user may type in another program, or be back already.
+class VisibilityWatch final : public QObject
+{
+public:
+    VisibilityWatch(QWidget *window, std::function<void()> changed)
+        : QObject(window), m_changed(std::move(changed))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Show)
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
 } // namespace
 
 void TMainForm::wireDesktop()
@@ -50,16 +78,45 @@ void TMainForm::wireDesktop()
     connect(&m_platform.hotkeys, &HotkeyService::activated, this, [this](int) { HotKeyMessage(); });
     connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,
             &TMainForm::btnReFreshLayoutsLstClick);
-    connect(&m_platform.layouts, &KeyboardLayouts::layoutChanged, this, &TMainForm::AppMessage);
-    // The field's focus entry also counts when the window comes back with the
-    // focus already in it: the group is the whole display's, so another
-    // program may have changed it meanwhile.
+    m_programLayout = new ProgramLayout(m_platform.layouts, this);
+    // Queued: a change is judged by the focus that the keys typed before it
+    // have left. A change made just after a Tab out of the code field may be
+    // told before that Tab is handled, and would be refused.
+    connect(&m_platform.layouts, &KeyboardLayouts::layoutChanged, this, &TMainForm::AppMessage,
+            Qt::QueuedConnection);
+    new VisibilityWatch(this, [this] { m_programLayout->setFocused(programHasFocus()); });
+    // The program's layout is settled first, then the code field's: its focus
+    // entry also counts when the window comes back with the focus already in
+    // it, since the layout is the whole session's.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        m_programLayout->setFocused(programHasFocus());
         if (old == Combination && now != Combination)
             CombinationExit();
         if (now == Combination && old != Combination)
             CombinationEnter();
     });
+}
+
+bool TMainForm::programHasFocus() const
+{
+    // The window system's focus, as Qt's window layer has it: the widget
+    // layer forgets the active window when it hides, but does not learn it
+    // again when a window that kept the system's focus shows again.
+    if (!isVisible())
+        return false;
+    const QWindow *focus = QGuiApplication::focusWindow();
+    if (!focus)
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *top : windows) {
+        if (top->windowHandle() != focus || !top->isVisible())
+            continue;
+        for (const QWidget *w = top; w; w = w->parentWidget()) {
+            if (w == this)
+                return true;
+        }
+    }
+    return false;
 }
 
 KeyNameFn TMainForm::keyNameFunction() const
@@ -142,7 +199,7 @@ void TMainForm::CombinationEnter()
         return;
     const quint32 chosen = entry->data(Qt::UserRole).toUInt();
     m_heldLayout = chosen; // before activating: the change it causes is ours
-    if (m_platform.layouts.activate(chosen))
+    if (m_programLayout->activate(chosen))
         return;
     m_heldLayout = PreviousKeyboardLayout;
     m_platform.dialogs.message(this, QStringLiteral("Error"),
@@ -156,10 +213,12 @@ void TMainForm::CombinationExit() {}
 
 void TMainForm::AppMessage(quint32, quint32 toLayout)
 {
-    if (!SwitchKeybLayout->isChecked() || !Combination->hasFocus())
+    // Once the program's windows have lost the focus or hidden, the change is
+    // another program's, even while the window system has not told Qt yet.
+    if (!SwitchKeybLayout->isChecked() || !Combination->hasFocus() || !m_programLayout->isFocused())
         return;
     if (toLayout != m_heldLayout)
-        m_platform.layouts.activate(m_heldLayout);
+        m_programLayout->activate(m_heldLayout);
 }
 
 void TMainForm::loadHotKeySetting(const QString &text)

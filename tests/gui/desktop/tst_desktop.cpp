@@ -562,7 +562,8 @@ private Q_SLOTS:
             f->AdditParamsEdit->setFocus();
         else
             f.focusCode();
-        f.fake.layouts.setCurrent(2); // the user's layout-switch keys
+        f.fake.layouts.setCurrent(2);      // the user's layout-switch keys
+        QCoreApplication::processEvents(); // the change is judged after what came before it
         QCOMPARE(f.fake.layouts.current, after);
     }
 
@@ -576,6 +577,123 @@ private Q_SLOTS:
         f.focusCode();
         QVERIFY(f.fake.layouts.activations.isEmpty());
         f.fake.layouts.setCurrent(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.fake.layouts.current, 1u);
+    }
+
+    // The user presses Tab in the code field and at once the layout-switch
+    // keys: the change may be told before the Tab is handled. It was made in
+    // the parameters field, and stands.
+    void aChangeTypedAfterLeavingTheCodeFieldStands()
+    {
+        Form f(
+            {{QStringLiteral("ENU"), 0}, {QStringLiteral("RUS"), 1}, {QStringLiteral("DEU"), 2}});
+        f->loadLayoutSetting(QStringLiteral("RUS"));
+        f->SwitchKeybLayout->setChecked(true);
+        QVERIFY(f.showActive());
+        f.focusCode();
+        QCOMPARE(f.fake.layouts.current, 1u);
+        QCoreApplication::postEvent(f->Combination,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+        f.fake.layouts.setCurrent(2);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), f->AdditParamsEdit);
+        QCOMPARE(f.fake.layouts.current, 2u);
+        // In the code field itself the switch keys are still refused.
+        f.focusCode();
+        QCOMPARE(f.fake.layouts.current, 1u);
+        f.fake.layouts.setCurrent(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.fake.layouts.current, 1u);
+    }
+
+    // ---- the layout belongs to the program ----
+
+    // Another program works in German (2); the program's window takes the
+    // focus, and its code field types in Russian (1).
+    void theSessionGetsItsLayoutBackWhenTheWindowGoes_data()
+    {
+        QTest::addColumn<bool>("byHiding");
+        QTest::newRow("the window hides") << true;
+        QTest::newRow("another program takes the focus") << false;
+    }
+    void theSessionGetsItsLayoutBackWhenTheWindowGoes()
+    {
+        QFETCH(bool, byHiding);
+        Form f(
+            {{QStringLiteral("ENU"), 0}, {QStringLiteral("RUS"), 1}, {QStringLiteral("DEU"), 2}});
+        f->loadLayoutSetting(QStringLiteral("RUS"));
+        f->SwitchKeybLayout->setChecked(true);
+        f.fake.layouts.current = 2;
+        QWidget other; // another program's window
+        other.setWindowTitle(QStringLiteral("other"));
+        QLineEdit otherField(&other);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+
+        f->Open1Click();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QCOMPARE(QApplication::focusWidget(), f->Combination);
+        QCOMPARE(f.fake.layouts.current, 1u);
+        QCOMPARE(f->PreviousKeyboardLayout, 2u);
+
+        if (byHiding) {
+            f->hideApplication();
+            // At once, not when the window system reports the lost focus.
+            QCOMPARE(f.fake.layouts.current, 2u);
+        } else {
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QCOMPARE(f.fake.layouts.current, 2u);
+        }
+        // The other program's own switches are its business now.
+        f.fake.layouts.setCurrent(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.fake.layouts.current, 0u);
+
+        // Back to the window: its layout returns, and English goes back after.
+        f->Open1Click();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QCOMPARE(f.fake.layouts.current, 1u);
+        f->hideApplication();
+        QCOMPARE(f.fake.layouts.current, 0u);
+    }
+
+    // The user switched layouts in another field of the window: that layout
+    // is the window's, and it comes back with the window.
+    void aLayoutChosenInTheWindowComesBackWithIt()
+    {
+        Form f(
+            {{QStringLiteral("ENU"), 0}, {QStringLiteral("RUS"), 1}, {QStringLiteral("DEU"), 2}});
+        f->loadLayoutSetting(QStringLiteral("RUS"));
+        f->SwitchKeybLayout->setChecked(false);
+        f.fake.layouts.current = 2;
+        QVERIFY(f.showActive());
+        f.fake.layouts.setCurrent(0); // in the parameters field
+        f->hideApplication();
+        QCOMPARE(f.fake.layouts.current, 2u);
+        f->show();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f->AdditParamsEdit->setFocus();
+        QCOMPARE(f.fake.layouts.current, 0u);
+    }
+
+    // A window that never chose a layout, and where none was chosen, leaves
+    // the session's alone.
+    void aWindowWithoutAChoiceChangesNothing()
+    {
+        Form f;
+        f->SwitchKeybLayout->setChecked(false);
+        f.fake.layouts.current = 1;
+        QVERIFY(f.showActive());
+        f.focusCode();
+        f->hideApplication();
+        f->Open1Click();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f->hideApplication();
+        QVERIFY(f.fake.layouts.activations.isEmpty());
         QCOMPARE(f.fake.layouts.current, 1u);
     }
 };
