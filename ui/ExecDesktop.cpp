@@ -85,6 +85,10 @@ void TMainForm::wireDesktop()
     connect(&m_platform.layouts, &KeyboardLayouts::layoutChanged, this, &TMainForm::AppMessage,
             Qt::QueuedConnection);
     new VisibilityWatch(this, [this] { m_programLayout->setFocused(programHasFocus()); });
+    // The window layer's news too: the widget layer says nothing when a
+    // window that hid with the focus loses it only later.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this] { m_programLayout->setFocused(programHasFocus()); });
     // The program's layout is settled first, then the code field's: its focus
     // entry also counts when the window comes back with the focus already in
     // it, since the layout is the whole session's.
