@@ -340,7 +340,8 @@ private:
     // True while one of the program's windows, shown, has the focus.
     bool programHasFocus() const;
     ProgramLayout *m_programLayout = nullptr;
-    int m_lastHotKeyResult = 0; // HotkeyService::Result of the latest registration
-    quint32 m_heldLayout = 0;   // the layout the code field keeps while it has the focus
-    QString m_storedLayoutText; // "SelKeybLayout" as loaded, kept when there is no list
+    int m_lastHotKeyResult = 0;        // HotkeyService::Result of the latest registration
+    quint32 m_openHotKeyNativeKey = 0; // the key pressed for OpenHotKey, 0 when it was read
+    quint32 m_heldLayout = 0;          // the layout the code field keeps while it has the focus
+    QString m_storedLayoutText;        // "SelKeybLayout" as loaded, kept when there is no list
 };

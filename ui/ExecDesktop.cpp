@@ -133,6 +133,7 @@ void TMainForm::ApplyNewHotKeyClick()
 {
     UnregisterOpenHotKey();
     OpenHotKey = HotKeyEdit->value();
+    m_openHotKeyNativeKey = HotKeyEdit->nativeKey();
     RegisterOpenHotKey(OpenHotKey);
     // A refusal is said here, naming the combination; at load it is not.
     const auto result = HotkeyService::Result(m_lastHotKeyResult);
@@ -157,8 +158,13 @@ void TMainForm::RegisterOpenHotKey(ShortCut value)
 {
     const HotKeyCode code = ShortCutToHotKeyModifiers(value, chbWithWinKey->isChecked());
     HotKeyAtom = m_platform.hotkeys.addAtom(QString::fromLatin1(SingleInstanceName));
+    // The combination pressed in the field is the key pressed; one read from
+    // the file is the key that the layout in force gives its virtual key.
+    const bool captured = m_openHotKeyNativeKey != 0 && value == OpenHotKey;
     m_lastHotKeyResult =
-        int(m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key));
+        captured ? int(m_platform.hotkeys.registerCapturedHotKey(HotKeyAtom, code.modifiers,
+                                                                 code.key, m_openHotKeyNativeKey))
+                 : int(m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key));
 }
 
 void TMainForm::UnregisterOpenHotKey()
@@ -227,8 +233,10 @@ void TMainForm::AppMessage(quint32, quint32 toLayout)
 
 void TMainForm::loadHotKeySetting(const QString &text)
 {
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         OpenHotKey = ParseShortCutText(text, keyNameFunction());
+        m_openHotKeyNativeKey = 0;
+    }
     if (AllowHotKeySwitch->isChecked())
         RegisterOpenHotKey(OpenHotKey);
     HotKeyEdit->setValue(OpenHotKey);

@@ -29,7 +29,8 @@ QStringList describe(const QList<Call> &calls)
             out.append(QStringLiteral("register %1 mod=%2 key=%3")
                            .arg(c.id, 0, 16)
                            .arg(c.modifiers)
-                           .arg(c.key, 0, 16));
+                           .arg(c.key, 0, 16) +
+                       (c.nativeKey ? QStringLiteral(" native=%1").arg(c.nativeKey) : QString()));
         else
             out.append(c.what + QLatin1Char(' ') + QString::number(c.id, 16));
     }
@@ -137,6 +138,35 @@ private Q_SLOTS:
         QCOMPARE(f->HotKeyAtom, Atom);
         QVERIFY(f->SettingsModified);
         QVERIFY(f.fake.dialogs.messages.isEmpty());
+    }
+
+    // The hotkey is the key pressed in the field, whatever the layout says of
+    // it; one read from the file has only its virtual key.
+    void theKeyPressedIsRegistered()
+    {
+        Form f;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, 29, 0,
+                        0, QStringLiteral("z"));
+        QApplication::sendEvent(f->HotKeyEdit, &press);
+        QCOMPARE(f->HotKeyEdit->text(), QStringLiteral("Ctrl+Alt+Z"));
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        QCOMPARE(describe(f.fake.hotkeys.calls).last(),
+                 reg(3, 0x5A) + QStringLiteral(" native=29"));
+        // Applied again, it is the same key.
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        QCOMPARE(describe(f.fake.hotkeys.calls).last(),
+                 reg(3, 0x5A) + QStringLiteral(" native=29"));
+
+        // A value put in the field names no key pressed.
+        f->HotKeyEdit->setValue(0xC05A);
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        QCOMPARE(describe(f.fake.hotkeys.calls).last(), reg(3, 0x5A));
+
+        QApplication::sendEvent(f->HotKeyEdit, &press);
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        f->AllowHotKeySwitch->setChecked(true);
+        f->loadHotKeySetting(QStringLiteral("Ctrl+Alt+Z"));
+        QCOMPARE(describe(f.fake.hotkeys.calls).last(), reg(3, 0x5A));
     }
 
     void winKeySwitchCountsAtTheNextRegistration()
