@@ -337,8 +337,6 @@ private:
     KeyNameFn keyNameFunction() const;
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
-    // True while one of the program's windows, shown, has the focus.
-    bool programHasFocus() const;
     ProgramLayout *m_programLayout = nullptr;
     int m_lastHotKeyResult = 0;        // HotkeyService::Result of the latest registration
     quint32 m_openHotKeyNativeKey = 0; // the key pressed for OpenHotKey, 0 when it was read

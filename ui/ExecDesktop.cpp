@@ -15,9 +15,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
-#include <QWindow>
-
-#include <functional>
 
 namespace {
 
@@ -42,30 +39,6 @@ bool equalIgnoringAsciiCase(const QString &a, const QString &b)
 
 const QList<Dialogs::Button> okCancel{Dialogs::Button::Ok, Dialogs::Button::Cancel};
 
-// Tells when a window shows or hides, at once: the window system's report of
-// the focus comes later (a lost focus about half a second later under X11),
-// and meanwhile the user may type in another program, or be back already.
-class VisibilityWatch final : public QObject
-{
-public:
-    VisibilityWatch(QWidget *window, std::function<void()> changed)
-        : QObject(window), m_changed(std::move(changed))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Hide || event->type() == QEvent::Show)
-            m_changed();
-        return false;
-    }
-
-private:
-    std::function<void()> m_changed;
-};
-
 } // namespace
 
 void TMainForm::wireDesktop()
@@ -84,43 +57,15 @@ void TMainForm::wireDesktop()
     // told before that Tab is handled, and would be refused.
     connect(&m_platform.layouts, &KeyboardLayouts::layoutChanged, this, &TMainForm::AppMessage,
             Qt::QueuedConnection);
-    new VisibilityWatch(this, [this] { m_programLayout->setFocused(programHasFocus()); });
-    // The window layer's news too: the widget layer says nothing when a
-    // window that hid with the focus loses it only later.
-    connect(qApp, &QGuiApplication::focusWindowChanged, this,
-            [this] { m_programLayout->setFocused(programHasFocus()); });
-    // The program's layout is settled first, then the code field's: its focus
-    // entry also counts when the window comes back with the focus already in
-    // it, since the layout is the whole session's.
+    // The program's layout is settled first (its rule was connected first),
+    // then the code field's: its focus entry also counts when the window comes
+    // back with the focus already in it, since the layout is the session's.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        m_programLayout->setFocused(programHasFocus());
         if (old == Combination && now != Combination)
             CombinationExit();
         if (now == Combination && old != Combination)
             CombinationEnter();
     });
-}
-
-bool TMainForm::programHasFocus() const
-{
-    // The window system's focus, as Qt's window layer has it: the widget
-    // layer forgets the active window when it hides, but does not learn it
-    // again when a window that kept the system's focus shows again.
-    if (!isVisible())
-        return false;
-    const QWindow *focus = QGuiApplication::focusWindow();
-    if (!focus)
-        return false;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (const QWidget *top : windows) {
-        if (top->windowHandle() != focus || !top->isVisible())
-            continue;
-        for (const QWidget *w = top; w; w = w->parentWidget()) {
-            if (w == this)
-                return true;
-        }
-    }
-    return false;
 }
 
 KeyNameFn TMainForm::keyNameFunction() const
