@@ -168,8 +168,8 @@ void TMainForm::CombinationExit() {}
 
 void TMainForm::AppMessage(quint32, quint32 toLayout)
 {
-    // Once the program's windows have lost the focus or hidden, the change is
-    // another program's, even while the window system has not told Qt yet.
+    // Once the program's windows have hidden or lost the focus, the change is
+    // another program's, even while the code field still counts as focused.
     if (!SwitchKeybLayout->isChecked() || !Combination->hasFocus() || !m_programLayout->isFocused())
         return;
     if (toLayout != m_heldLayout)
