@@ -10,8 +10,8 @@
 #include "x11/X11HotkeyService.h"
 #include "x11/X11Keyboard.h"
 #include "x11/X11KeyboardLayouts.h"
-#include "xkb/XkbKeyNames.h"
 #include "xdg/XdgShell.h"
+#include "xkb/XkbKeyNames.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
