@@ -9,9 +9,9 @@ packages=(
   libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxkbcommon-dev libxkbcommon-x11-dev
   xvfb openbox xdotool trayer x11-xkb-utils xkb-data x11-utils x11-apps
   dbus dbus-x11 desktop-file-utils appstream fonts-dejavu-core
+  lintian debootstrap
   qt6-wayland libwayland-dev libxkbregistry-dev sway wtype grim
   xdg-desktop-portal
-  lintian debootstrap
 )
 
 missing=()

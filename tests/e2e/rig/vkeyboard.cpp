@@ -134,11 +134,30 @@ int main(int argc, char **argv)
                     tap(keyboard, key);
             }
         } else if (line.rfind("key ", 0) == 0) {
-            const int key =
-                keyFor(keymap, xkb_keysym_from_name(line.c_str() + 4, XKB_KEYSYM_CASE_INSENSITIVE));
-            ok = key >= 0;
+            std::string combination = line.substr(4);
+            uint32_t mask = 0;
+            for (size_t plus; (plus = combination.find('+')) != std::string::npos && plus > 0;) {
+                const std::string name = combination.substr(0, plus);
+                const char *mod = name == "ctrl"    ? XKB_MOD_NAME_CTRL
+                                  : name == "alt"   ? XKB_MOD_NAME_ALT
+                                  : name == "shift" ? XKB_MOD_NAME_SHIFT
+                                  : name == "logo"  ? XKB_MOD_NAME_LOGO
+                                                    : "";
+                const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, mod);
+                ok = ok && index != XKB_MOD_INVALID;
+                if (ok)
+                    mask |= 1u << index;
+                combination.erase(0, plus + 1);
+            }
+            const int key = keyFor(
+                keymap, xkb_keysym_from_name(combination.c_str(), XKB_KEYSYM_CASE_INSENSITIVE));
+            ok = ok && key >= 0;
+            if (ok && mask)
+                wl_proxy_marshal(keyboard, 2, mask, 0u, 0u, 0u);
             if (ok)
                 tap(keyboard, key);
+            if (ok && mask)
+                wl_proxy_marshal(keyboard, 2, 0u, 0u, 0u, 0u);
         } else {
             ok = false;
         }

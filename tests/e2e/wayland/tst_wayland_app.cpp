@@ -197,12 +197,19 @@ private Q_SLOTS:
             QVERIFY(!session.eventLog().contains("nop tavolin"));
             return;
         }
-        // The new combination is bound and opens the window; the old one is gone.
-        QVERIFY(session.waitUntil(
-            [&] { return !swayHadBinding(session, QStringLiteral("Ctrl+Mod1+q")); }, 3000));
-        QVERIFY(session.key(QStringLiteral("e"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
-        QVERIFY2(session.waitUntil([&] { return session.eventLog().contains("nop tavolin-open"); }),
-                 session.eventLog().constData());
+        // The new combination is bound and opens the window; the old one is
+        // gone. Apply runs once the program has read the keys: until then the
+        // combination goes to its focused button and does nothing.
+        QVERIFY2(session.waitUntil(
+                     [&] {
+                         session.key(QStringLiteral("e"),
+                                     {QStringLiteral("ctrl"), QStringLiteral("alt")});
+                         return session.waitUntil(
+                             [&] { return session.eventLog().contains("nop tavolin-open"); }, 300);
+                     },
+                     10000),
+                 tavolin.standardError().constData());
+        QVERIFY(!swayHadBinding(session, QStringLiteral("Ctrl+Mod1+q")));
         QCOMPARE(session.views().size(), 1);
     }
 
