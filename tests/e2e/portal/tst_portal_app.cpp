@@ -49,20 +49,15 @@ class TestPortalApp : public QObject
         return QDBusReply<uint>(control.call(QStringLiteral("Press"), trigger)).value();
     }
 
-private Q_SLOTS:
-    void thePortalsShortcutOpensTheWindow()
+    // The desktop's side: its backend, found by the frontend through a portal file.
+    static bool startPortal(WaylandSession &session, const QDBusConnection &bus)
     {
-        WaylandSession session;
-        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
-        const QDBusConnection bus =
-            QDBusConnection::connectToBus(session.busAddress(), QStringLiteral("portal-app"));
-        QVERIFY(bus.isConnected());
-
-        // The desktop's side: its backend, found by the frontend through a portal file.
         const QString portals = session.home() + QStringLiteral("/portals");
-        QVERIFY(QDir().mkpath(portals));
+        if (!QDir().mkpath(portals))
+            return false;
         QFile file(portals + QStringLiteral("/tavolintest.portal"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
         file.write("[portal]\n"
                    "DBusName=org.freedesktop.impl.portal.desktop.tavolintest\n"
                    "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\n"
@@ -72,16 +67,35 @@ private Q_SLOTS:
         desktop.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals);
         desktop.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("tavolintest"));
         session.startBackground(QStringLiteral(TAVOLIN_FAKEPORTAL), {}, desktop);
-        QTRY_VERIFY_WITH_TIMEOUT(hasOwner(bus, backendName), 10000);
+        if (!session.waitUntil([&] { return hasOwner(bus, backendName); }))
+            return false;
         session.startBackground(QStringLiteral("/usr/libexec/xdg-desktop-portal"),
                                 {QStringLiteral("--replace")}, desktop);
-        QTRY_VERIFY_WITH_TIMEOUT(hasOwner(bus, QStringLiteral("org.freedesktop.portal.Desktop")),
-                                 10000);
-
-        TavolinProcess tavolin(session);
+        return session.waitUntil(
+            [&] { return hasOwner(bus, QStringLiteral("org.freedesktop.portal.Desktop")); });
+    }
+    // The program with the session's environment but sway's IPC socket:
+    // the portal is its only way to a hotkey.
+    static void withoutSwayIpc(TavolinProcess &tavolin)
+    {
         QProcessEnvironment env = tavolin.environment();
         env.remove(QStringLiteral("SWAYSOCK"));
         tavolin.setEnvironment(env);
+    }
+
+private Q_SLOTS:
+    void thePortalsShortcutOpensTheWindow()
+    {
+        WaylandSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        const QDBusConnection bus =
+            QDBusConnection::connectToBus(session.busAddress(), QStringLiteral("portal-app"));
+        QVERIFY(bus.isConnected());
+
+        QVERIFY(startPortal(session, bus));
+
+        TavolinProcess tavolin(session);
+        withoutSwayIpc(tavolin);
         // The default start is hidden.
         QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
                                  "AllowHotKey=1\n"
@@ -107,6 +121,55 @@ private Q_SLOTS:
         tavolin.sendTerm();
         QCOMPARE(tavolin.waitForExit(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(bound(bus), QStringList(), 10000);
+    }
+
+    void applyAsksTheDesktopAndSaysItsRefusal_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the desktop binds it") << false;
+        QTest::newRow("the desktop refuses it") << true;
+    }
+    void applyAsksTheDesktopAndSaysItsRefusal()
+    {
+        QFETCH(bool, refused);
+        WaylandSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        const QDBusConnection bus = QDBusConnection::connectToBus(
+            session.busAddress(), QStringLiteral("portal-apply-%1").arg(refused));
+        QVERIFY(startPortal(session, bus));
+        TavolinProcess tavolin(session);
+        withoutSwayIpc(tavolin);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\nLoadMinimized=0\n"
+                                 "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }),
+                 tavolin.standardError().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(bound(bus), QStringList{QStringLiteral("CTRL+ALT+q")}, 10000);
+        if (refused) {
+            QDBusInterface control(backendName, QStringLiteral("/control"),
+                                   QStringLiteral("org.tavolin.test.FakeDesktop"), bus);
+            control.call(QStringLiteral("Refuse"), 1u, false); // the user said no
+        }
+        // The Options page, then along the tab order to the hotkey field, a
+        // new combination, and "Apply" beside it.
+        QVERIFY(session.key(QStringLiteral("Tab"), {QStringLiteral("ctrl")}));
+        for (int i = 0; i < 16; ++i)
+            QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.key(QStringLiteral("e"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.key(QStringLiteral("space")));
+
+        if (refused) {
+            // Said once the desktop has answered, in a box of its own; nothing
+            // stays bound, the old combination having been let go.
+            QVERIFY2(session.waitUntil([&] { return session.views().size() == 2; }),
+                     tavolin.standardError().constData());
+            QTRY_COMPARE_WITH_TIMEOUT(bound(bus), QStringList(), 10000);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bound(bus), QStringList{QStringLiteral("CTRL+ALT+e")}, 10000);
+        QCOMPARE(press(bus, QStringLiteral("CTRL+ALT+q")), 0u);
+        QCOMPARE(session.views().size(), 1);
     }
 };
 
