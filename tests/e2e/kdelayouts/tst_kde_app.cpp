@@ -87,8 +87,10 @@ private Q_SLOTS:
         // The user's switch key is undone while the code field has the focus.
         callLayouts(bus, QStringLiteral("switchToNextLayout"));
         QTRY_COMPARE_WITH_TIMEOUT(current(bus), 1u, 10000);
+        // Hidden, the session gets back the layout it had before.
         QVERIFY(session.key(QStringLiteral("Escape")));
         QVERIFY(session.waitUntil([&] { return session.viewOf(tavolin.pid()).isEmpty(); }));
+        QTRY_COMPARE_WITH_TIMEOUT(current(bus), 0u, 10000);
         tavolin.sendTerm();
         QCOMPARE(tavolin.waitForExit(), 0);
     }
