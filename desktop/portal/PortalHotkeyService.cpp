@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QWidget>
@@ -83,6 +84,10 @@ PortalHotkeyService::PortalHotkeyService(const QDBusConnection &bus, QObject *pa
     // the process may come before.
     m_bus.connect(service, objectPath, shortcutsInterface, QStringLiteral("Activated"), this,
                   SLOT(onActivated(QDBusMessage)));
+    auto *watcher =
+        new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
+            &PortalHotkeyService::onPortalStarted);
 }
 
 PortalHotkeyService::~PortalHotkeyService()
@@ -145,6 +150,12 @@ HotkeyService::Result PortalHotkeyService::registerHotKey(int id, quint32 modifi
     if (trigger.isEmpty())
         return Result::NoKey;
     unregisterHotKey(id);
+    start(id, trigger);
+    return Result::Pending;
+}
+
+void PortalHotkeyService::start(int id, const QString &trigger)
+{
     Binding binding;
     binding.trigger = trigger;
     binding.generation = ++m_generation;
@@ -153,7 +164,15 @@ HotkeyService::Result PortalHotkeyService::registerHotKey(int id, quint32 modifi
     const QVariantMap options{{QStringLiteral("handle_token"), token},
                               {QStringLiteral("session_handle_token"), nextToken()}};
     call(QStringLiteral("CreateSession"), {options}, token, binding, id);
-    return Result::Pending;
+}
+
+void PortalHotkeyService::onPortalStarted()
+{
+    // A portal that ended took its sessions along: bind everything again.
+    m_requests.clear();
+    const QList<int> ids = m_bindings.keys();
+    for (int id : ids)
+        start(id, m_bindings.value(id).trigger);
 }
 
 void PortalHotkeyService::call(const QString &method, const QVariantList &arguments,

@@ -56,6 +56,8 @@ private:
     };
 
     static QString nextToken();
+    void start(int id, const QString &trigger);
+    void onPortalStarted();
     QString requestPath(const QString &token) const;
     void call(const QString &method, const QVariantList &arguments, const QString &token,
               const Binding &binding, int id);

@@ -26,6 +26,8 @@ constexpr quint32 ctrlAlt = HotkeyService::ModControl | HotkeyService::ModAlt;
 struct Desktop
 {
     PrivateBus bus;
+    QProcessEnvironment env;
+    QProcess *frontend = nullptr;
 
     bool start(bool withFrontend, bool withShortcutsBackend)
     {
@@ -33,7 +35,6 @@ struct Desktop
             return false;
         const QString portals = bus.folder() + QStringLiteral("/portals");
         QDir().mkpath(portals);
-        QProcessEnvironment env;
         env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals);
         env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("tavolintest"));
         if (withShortcutsBackend) {
@@ -48,10 +49,21 @@ struct Desktop
             if (!bus.startProgram(QStringLiteral(TAVOLIN_FAKEPORTAL), {}, backendName))
                 return false;
         }
-        if (withFrontend &&
-            !bus.startProgram(frontendProgram, {QStringLiteral("--replace")}, portalName, env))
+        if (withFrontend && !startFrontend())
             return false;
         return true;
+    }
+    bool startFrontend()
+    {
+        frontend =
+            bus.startProgram(frontendProgram, {QStringLiteral("--replace")}, portalName, env);
+        return frontend != nullptr;
+    }
+    // The portal ends (an update, a crash) and the bus starts it again.
+    bool restartFrontend()
+    {
+        bus.stopProgram(frontend);
+        return startFrontend();
     }
 
     QDBusInterface control() const
@@ -225,6 +237,23 @@ private Q_SLOTS:
         // The first session is closed when the desktop makes it.
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop->bound(), QStringList{QStringLiteral("CTRL+ALT+e")},
                                   timeout);
+    }
+
+    void aRestartedPortalIsAskedAgain()
+    {
+        auto s = service();
+        QCOMPARE(registerAndWait(*s, 1, ctrlAlt, 'R'), Result::Registered);
+        QSignalSpy finished(s.get(), &HotkeyService::registrationFinished);
+        QVERIFY(m_desktop->restartFrontend());
+        QVERIFY(finished.wait(timeout));
+        QCOMPARE(finished.first().at(1).value<Result>(), Result::Registered);
+        // The desktop dropped the sessions of the portal that ended.
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->bound(), QStringList{QStringLiteral("CTRL+ALT+r")},
+                                  timeout);
+        QSignalSpy activated(s.get(), &HotkeyService::activated);
+        QCOMPARE(m_desktop->press(QStringLiteral("CTRL+ALT+r")), 1u);
+        QVERIFY(activated.wait(timeout));
+        QCOMPARE(activated.size(), 1);
     }
 
     void aRefusalIsReported_data()

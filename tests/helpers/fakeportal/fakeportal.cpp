@@ -18,8 +18,11 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -70,7 +73,7 @@ private:
     QString m_path;
 };
 
-class Desktop : public QObject
+class Desktop : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.GlobalShortcuts")
@@ -85,12 +88,28 @@ public:
     {
         Session *object = nullptr;
         QList<Bound> bound;
+        QString frontend; // the portal frontend that made it, by unique name
     };
     QHash<QString, Open> sessions;      // by path
     QHash<QString, QString> remembered; // shortcut id -> its trigger
     uint nextCode = 0;
     bool keepNext = true;
     int tokens = 0;
+
+    Desktop()
+        : m_watcher(QString(), QDBusConnection::sessionBus(),
+                    QDBusServiceWatcher::WatchForUnregistration)
+    {
+        connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                [this](const QString &frontend) {
+                    m_watcher.removeWatchedService(frontend);
+                    const QStringList paths = sessions.keys();
+                    for (const QString &path : paths) {
+                        if (sessions.value(path).frontend == frontend)
+                            closed(path);
+                    }
+                });
+    }
 
     uint version() const { return 1; }
 
@@ -111,7 +130,11 @@ public Q_SLOTS:
         QDBusConnection::sessionBus().registerObject(session.path(), object,
                                                      QDBusConnection::ExportAllSlots |
                                                          QDBusConnection::ExportAllSignals);
-        sessions.insert(session.path(), Open{object, {}});
+        // A session lives as long as the frontend that asked for it.
+        const QString frontend = message().service();
+        if (!m_watcher.watchedServices().contains(frontend))
+            m_watcher.addWatchedService(frontend);
+        sessions.insert(session.path(), Open{object, {}, frontend});
         // As desktops do: the shortcuts the application bound before (none here).
         results = {{QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutList())}};
         return 0;
@@ -159,6 +182,9 @@ public Q_SLOTS:
         results = {{QStringLiteral("shortcuts"), QVariant::fromValue(list)}};
         return 0;
     }
+
+private:
+    QDBusServiceWatcher m_watcher;
 
 Q_SIGNALS:
     void Activated(const QDBusObjectPath &session, const QString &shortcut, qulonglong timestamp,
