@@ -232,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(!swayHadBinding(session, QStringLiteral("Ctrl+Mod1+semicolon")));
     }
 
-    void forcedLayoutIsSwitchedAndLockedBackThroughSway()
+    void forcedLayoutIsSwitchedLockedBackAndGivenBackThroughSway()
     {
         WaylandSession::Options options;
         options.layouts = QStringLiteral("us,ru");
@@ -294,6 +294,9 @@ private Q_SLOTS:
             return !found.isEmpty();
         }));
         QCOMPARE(found.first().arguments, QStringList{QStringLiteral("typed-in-enu")});
+        // The launch hides the window: the user's own layout comes back.
+        QVERIFY(session.waitUntil([&] { return session.viewOf(tavolin.pid()).isEmpty(); }));
+        QVERIFY(session.waitUntil([&] { return activeLayout() == 1; }));
     }
 };
 
