@@ -42,10 +42,12 @@ void SwayHotkeyService::deleteAtom(int) {}
 
 QString SwayHotkeyService::combinationText(quint32 modifiers, quint32 virtualKey)
 {
-    const quint32 keysym = virtualKeyToKeysym(int(virtualKey));
-    char name[64];
-    if (keysym == 0 || xkb_keysym_get_name(keysym, name, sizeof name) <= 0)
-        return {};
+    char name[64] = {};
+    if (virtualKey != 0) {
+        const quint32 keysym = virtualKeyToKeysym(int(virtualKey));
+        if (keysym == 0 || xkb_keysym_get_name(keysym, name, sizeof name) <= 0)
+            return {};
+    }
     QString text;
     if (modifiers & ModShift)
         text += QStringLiteral("Shift+");
@@ -66,6 +68,19 @@ QString SwayHotkeyService::tagOf(int id) const
 HotkeyService::Result SwayHotkeyService::registerHotKey(int id, quint32 modifiers,
                                                         quint32 virtualKey)
 {
+    return bind(id, modifiers, virtualKey, 0);
+}
+
+HotkeyService::Result SwayHotkeyService::registerCapturedHotKey(int id, quint32 modifiers,
+                                                                quint32 virtualKey,
+                                                                quint32 nativeKey)
+{
+    return bind(id, modifiers, virtualKey, nativeKey);
+}
+
+HotkeyService::Result SwayHotkeyService::bind(int id, quint32 modifiers, quint32 virtualKey,
+                                              quint32 nativeKey)
+{
     if (!isAvailable())
         return Result::Unavailable;
     if (virtualKey == 0 || virtualKey > 0xFF)
@@ -79,14 +94,21 @@ HotkeyService::Result SwayHotkeyService::registerHotKey(int id, quint32 modifier
         return Result::Refused;
     unregisterHotKey(id);
     const QString command = QStringLiteral(" nop ") + tagOf(id);
-    // By the key the first layout gives the keysym, whatever layout is in
-    // force, and by the keysym for keyboards with keymaps of their own
-    // (virtual ones, which type with keycodes of their choosing).
+    // By the key the user pressed (its keycode, which sway's bindcode takes
+    // as the toolkit reports it), or else by the key the first layout gives
+    // the keysym, whatever layout is in force; and by the keysym too, for
+    // keyboards with keymaps of their own (virtual ones, which type with
+    // keycodes of their choosing).
+    QString key;
+    if (nativeKey != 0)
+        key = QStringLiteral("bindcode --no-warn ") + combinationText(modifiers, 0) +
+              QString::number(nativeKey);
+    else
+        key = QStringLiteral("bindsym --no-warn --to-code ") + combination;
     QStringList unbind;
     QString error;
-    if (m_ipc->runCommand(QStringLiteral("bindsym --no-warn --to-code ") + combination + command,
-                          &error))
-        unbind.append(QStringLiteral("unbindsym --to-code ") + combination);
+    if (m_ipc->runCommand(key + command, &error))
+        unbind.append(QStringLiteral("un") + QString(key).remove(QStringLiteral(" --no-warn")));
     if (m_ipc->runCommand(QStringLiteral("bindsym --no-warn ") + combination + command, &error))
         unbind.append(QStringLiteral("unbindsym ") + combination);
     if (unbind.isEmpty()) {

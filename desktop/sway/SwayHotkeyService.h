@@ -23,14 +23,17 @@ public:
     int addAtom(const QString &name) override;
     void deleteAtom(int atom) override;
     Result registerHotKey(int id, quint32 modifiers, quint32 virtualKey) override;
+    Result registerCapturedHotKey(int id, quint32 modifiers, quint32 virtualKey,
+                                  quint32 nativeKey) override;
     void unregisterHotKey(int id) override;
     void activateWindow(QWidget *window) override;
 
     // sway's text of a combination ("Ctrl+Mod1+q"); empty when the key has
-    // no keysym.
+    // no keysym. With no key (0), the modifiers alone ("Ctrl+Mod1+").
     static QString combinationText(quint32 modifiers, quint32 virtualKey);
 
 private:
+    Result bind(int id, quint32 modifiers, quint32 virtualKey, quint32 nativeKey);
     void onBinding(const QJsonObject &binding);
     QString tagOf(int id) const;
 

@@ -71,6 +71,8 @@ private Q_SLOTS:
         QTest::newRow("Shift+Win+F12") << quint32(H::ModShift | H::ModWin) << quint32(0x7B)
                                        << QStringLiteral("Shift+Mod4+F12");
         QTest::newRow("digit") << quint32(H::ModAlt) << quint32('1') << QStringLiteral("Mod1+1");
+        QTest::newRow("modifiers alone, for a key code")
+            << quint32(H::ModControl | H::ModAlt) << quint32(0) << QStringLiteral("Ctrl+Mod1+");
         QTest::newRow("no keysym") << quint32(H::ModAlt) << quint32(0xFF) << QString();
     }
 
