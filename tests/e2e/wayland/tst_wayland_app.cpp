@@ -150,8 +150,6 @@ private Q_SLOTS:
         tavolin.sendTerm();
         QCOMPARE(tavolin.waitForExit(), 0);
         QVERIFY(!swayHadBinding(session, QStringLiteral("Ctrl+Mod1+q")));
-        // The key pressed in the field is bound by its own code (E is 26).
-        QVERIFY(session.command(QStringLiteral("unbindcode Ctrl+Mod1+26")));
         const QByteArray ini = tavolin.readIni();
         QVERIFY2(ini.contains("FormLeft=17") && ini.contains("FormTop=23"), ini.constData());
     }
@@ -212,6 +210,8 @@ private Q_SLOTS:
                      10000),
                  tavolin.standardError().constData());
         QVERIFY(!swayHadBinding(session, QStringLiteral("Ctrl+Mod1+q")));
+        // The key pressed in the field is bound by its own code (E is 26).
+        QVERIFY(session.command(QStringLiteral("unbindcode Ctrl+Mod1+26")));
         QCOMPARE(session.views().size(), 1);
     }
 
