@@ -9,6 +9,7 @@ packages=(
   libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxkbcommon-dev libxkbcommon-x11-dev
   xvfb openbox xdotool trayer x11-xkb-utils xkb-data x11-utils x11-apps
   dbus dbus-x11 desktop-file-utils appstream fonts-dejavu-core
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <utility>
@@ -25,6 +26,15 @@
 namespace {
 
 enum class LineEnd : quint8 { None, Lf, CrLf, Cr };
+
+// A name or value as text. QString::fromUtf8 drops a leading U+FEFF as a
+// byte-order mark; in a name or a value it is a character that was written.
+QString fromText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                     QStringDecoder::Flag::Stateless);
+    return decoder.decode(bytes);
+}
 
 QByteArrayView lineEndBytes(LineEnd end)
 {
@@ -154,7 +164,7 @@ bool sameKey(QByteArrayView fileKey, const QString &key)
         if (ascii)
             return false;
     }
-    return QString::fromUtf8(fileKey).compare(key, Qt::CaseInsensitive) == 0;
+    return fromText(fileKey).compare(key, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -272,8 +282,7 @@ void IniFile::Data::parse(QByteArray content)
             if (close < 0)
                 close = text.size();
             Section section;
-            section.name =
-                QString::fromUtf8(trimmedBlanks(text.sliced(first + 1, close - first - 1)));
+            section.name = fromText(trimmedBlanks(text.sliced(first + 1, close - first - 1)));
             section.header = index;
             section.bodyEnd = section.end = index + 1;
             section.firstEntry = qsizetype(entries.size());
@@ -312,7 +321,7 @@ qsizetype IniFile::Data::findEntry(const Section &section, const QString &key) c
     }
     for (; section.indexed < count; ++section.indexed) {
         const qsizetype e = section.entryAt(section.indexed);
-        const QString folded = QString::fromUtf8(keyBytes(entries[size_t(e)])).toCaseFolded();
+        const QString folded = fromText(keyBytes(entries[size_t(e)])).toCaseFolded();
         if (!section.keyIndex.contains(folded))
             section.keyIndex.insert(folded, e);
     }
@@ -392,6 +401,11 @@ QByteArray IniFile::toBytes() const
     d->forEachLine([&](const Line &l) {
         if (open)
             out.append(newLineEnd);
+        // A CR and then an empty LF line would read as one CR LF, and the
+        // empty line would be gone. Only an added line (with the document's
+        // CR) comes before one, so that CR becomes a CR LF.
+        if (l.text.isEmpty() && l.end == LineEnd::Lf && out.endsWith('\r'))
+            out.append('\n');
         out.append(l.text);
         out.append(lineEndBytes(l.end));
         open = l.end == LineEnd::None;
@@ -445,7 +459,7 @@ QString IniFile::readString(const QString &section, const QString &key,
         if ((q == '"' || q == '\'') && value.back() == q)
             value = value.sliced(1, value.size() - 2);
     }
-    return QString::fromUtf8(value);
+    return fromText(value);
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
