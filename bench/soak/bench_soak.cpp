@@ -7,6 +7,10 @@
 // resident memory after the first interval, per 1,000 cycles (least squares).
 //
 //   bench_soak [cycles [every [pause-ms]]]     (default 10000 1000 0)
+//
+// With BENCH_SOAK_NO_TRAY_ICON set, "Show icon in the tray" is off, so the
+// tray icon is not made anew at every hide (Qt makes a new window for it):
+// what is left is the window, the hotkey and the launch.
 #include "Recorder.h"
 #include "TavolinProcess.h"
 #include "XSession.h"
@@ -50,6 +54,7 @@ int main(int argc, char **argv)
     const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int every = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
     const int pauseMs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    const bool trayIcon = !qEnvironmentVariableIsSet("BENCH_SOAK_NO_TRAY_ICON");
 
     XSession session(XSession::Desktop);
     if (!session.isReady()) {
@@ -82,17 +87,21 @@ int main(int argc, char **argv)
                      "SwitchKeybLayout=0\n"
                      "WaitForTime=0\n"
                      "AutoSaveConfig=0\n"
+                     "ShowIconInSysTraySwitch=" +
+                     QByteArray(trayIcon ? "1" : "0") +
+                     "\n"
                      "[sk]\n"
                      "AppName=" +
                      QFile::encodeName(Recorder::path()) +
                      "\n"
                      "AppCaption=soak\n"
                      "AppParams=one two\n");
-    if (!tavolin.start() || !x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid())) {
+    if (!tavolin.start() ||
+        (trayIcon && !x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()))) {
         std::fprintf(stderr, "tavolin did not start: %s\n", tavolin.standardError().constData());
         return 1;
     }
-    ::poll(nullptr, 0, 300);
+    ::poll(nullptr, 0, trayIcon ? 300 : 1500); // without the icon: until the grab is made
 
     // The first summon makes the window; find it by its name and pid.
     xcb_window_t window = 0;
@@ -114,8 +123,9 @@ int main(int argc, char **argv)
     }
     ::poll(nullptr, 0, 600); // the application's late "inactive" after the hide
 
-    std::printf("soak: %d cycles of hotkey, code, Enter (a launch), hidden; Xvfb and openbox\n",
-                cycles);
+    std::printf("soak: %d cycles of hotkey, code, Enter (a launch), hidden; Xvfb and openbox; "
+                "tray icon %s\n",
+                cycles, trayIcon ? "shown while hidden" : "off");
     std::printf("%8s %10s %10s %14s %10s\n", "cycles", "VmRSS KiB", "change", "summon median",
                 "p90");
     std::vector<double> summon;
