@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: unit, gui and e2e; then the unit and gui
-# tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer, and
-# a short run of each fuzz target.
+# Sets up, builds and runs every test: unit, gui and e2e; the unit and gui tests
+# again, built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short
+# run of each fuzz target; then the package test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,10 +20,12 @@ if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; t
   status=1
 fi
 
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" -LE e2e || status=1
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" -LE 'e2e|package' || status=1
 # Any sanitizer report fails its test; the fuzz targets run about 20 s each.
 ctest --test-dir "$san_dir" --output-on-failure -j"$(nproc)" -L 'unit|gui|fuzz' || status=1
 # The e2e tests each run a whole X desktop and wait on it; a few at a time
 # keeps them clear of each other's load.
 ctest --test-dir "$build_dir" --output-on-failure -j3 -L e2e || status=1
+# The package, installed into a fresh Debian 12 root (needs root; see tests/package).
+ctest --test-dir "$build_dir" --output-on-failure -L package || status=1
 exit $status

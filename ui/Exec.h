@@ -14,6 +14,7 @@ class FileNameEdit;
 class FloatSpinEdit;
 class HotKeyCaptureEdit;
 class LinkLabel;
+class ProgramLayout;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -323,6 +324,9 @@ private:
     bool m_deferColumnFit = false;     // the load measures once, after rows and widths
     bool m_revertingAutoLoad = false;  // the switch goes back to the disk's state
     bool m_userKeyOnLayouts = false;   // a key press of the user is reaching lstLayoutsList
+    // The settings file existed at the load but could not be read: its items
+    // were never loaded, so no save may replace it.
+    bool m_settingsUnread = false;
 
     // ---- editing-area private state ----
     void setEditMode(bool on);
@@ -331,12 +335,15 @@ private:
     // ignoring letter case, other than `ownRow`, or a code it would not give
     // back as typed); true when the code was refused.
     bool refuseCode(const QString &code, int ownRow);
+    bool refuseLineBreaks(const QString &caption, const QString &file, const QString &params);
 
     // ---- desktop-area private state ----
     KeyNameFn keyNameFunction() const;
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
-    int m_lastHotKeyResult = 0; // HotkeyService::Result of the latest registration
-    quint32 m_heldLayout = 0;   // the layout the code field keeps while it has the focus
-    QString m_storedLayoutText; // "SelKeybLayout" as loaded, kept when there is no list
+    ProgramLayout *m_programLayout = nullptr;
+    int m_lastHotKeyResult = 0;        // HotkeyService::Result of the latest registration
+    quint32 m_openHotKeyNativeKey = 0; // the key pressed for OpenHotKey, 0 when it was read
+    quint32 m_heldLayout = 0;          // the layout the code field keeps while it has the focus
+    QString m_storedLayoutText;        // "SelKeybLayout" as loaded, kept when there is no list
 };

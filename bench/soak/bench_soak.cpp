@@ -129,13 +129,26 @@ int main(int argc, char **argv)
     std::printf("%8s %10s %10s %14s %10s\n", "cycles", "VmRSS KiB", "change", "summon median",
                 "p90");
     std::vector<double> summon;
+    int lost = 0;                               // summons that the window did not stay up for
     std::vector<std::pair<double, double>> rss; // (cycles, KiB)
     const long start = residentKb(tavolin.pid());
     std::printf("%8d %10ld %10s %14s %10s\n", 0, start, "", "", "");
     for (int i = 1; i <= cycles; ++i) {
         while (xcb_generic_event_t *old = xcb_poll_for_event(p.c))
             std::free(old);
-        const double ms = timePress(p, window, {ctrl, alt, q});
+        // A press soon after a hide can meet the application's late report
+        // that it went inactive, which hides the window again: counted, and
+        // pressed again.
+        double ms = -1;
+        for (int attempt = 0; ms < 0 && attempt < 3; ++attempt) {
+            if (attempt > 0) {
+                ++lost;
+                waitHidden(p, window);
+                while (xcb_generic_event_t *old = xcb_poll_for_event(p.c))
+                    std::free(old);
+            }
+            ms = timePress(p, window, {ctrl, alt, q});
+        }
         if (ms < 0) {
             std::fprintf(stderr, "cycle %d: the window did not come: %s\n", i,
                          tavolin.standardError().constData());
@@ -164,7 +177,8 @@ int main(int argc, char **argv)
     }
     const qsizetype launched =
         QDir(records).entryList({QStringLiteral("*.rec")}, QDir::Files).size();
-    std::printf("launches recorded: %lld of %d\n", (long long)launched, cycles);
+    std::printf("launches recorded: %lld of %d; summons pressed again: %d\n", (long long)launched,
+                cycles, lost);
 
     // Growth after the first interval: least-squares slope, KiB per 1,000 cycles.
     if (rss.size() >= 3) {

@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     IniFile ini = IniFile::fromBytes(original);
     const bool validUtf8 = decoded(original).toUtf8() == original;
     // No change, no difference: the bytes come back as they were.
-    if (validUtf8 && ini.toBytes() != original)
+    if (ini.toBytes() != original)
         fail("a document without changes does not give back its bytes");
 
     const std::vector<QByteArray> before = linesOf(original);
@@ -231,13 +231,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (saved != ini.toBytes())
         fail("the file on disk is not what the document holds");
 
+    // A file that is not UTF-8 is read in the code page that its content
+    // suggests, and changed content may suggest another one at the next load:
+    // there the reload is compared only when the bytes stayed the file's own.
+    const bool sameDecoding = validUtf8 || saved == original;
     for (const auto &[where, value] : readAll(again, allSections, allKeys))
-        if (beforeSave.at(where) != value)
+        if (sameDecoding && beforeSave.at(where) != value)
             fail("a read after the reload differs from the read before the save:",
                  where.first + u'/' + where.second + u'=' + beforeSave.at(where).second + u'/' +
                      value.second);
-    if (again.sectionNames() != namesBeforeSave)
-        fail("the sections after the reload differ");
+    if (sameDecoding && again.sectionNames() != namesBeforeSave)
+        fail("the sections after the reload differ:",
+             namesBeforeSave.join(u'|') + u" / "_s + again.sectionNames().join(u'|'));
 
     // Nothing reads differently but what was written, or lay in an erased section.
     for (const auto &[where, value] : atLoad) {
