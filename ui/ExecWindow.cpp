@@ -176,7 +176,7 @@ void TMainForm::FormCloseQuery(bool &CanClose)
 void TMainForm::FormDeactivate()
 {
     if (!Combination->text().isEmpty() && ClrCombntnFildOnMinSwtch->isChecked())
-        Combination->clear();
+        Combination->setText(QString()); // and its undo history with it
     if (IsEditingItem)
         return;
     // Hidden after a hidden start with "Minimize on exit" off, there is no
