@@ -231,16 +231,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (saved != ini.toBytes())
         fail("the file on disk is not what the document holds");
 
-    // A file that is not UTF-8 is read in the code page that its content
-    // suggests, and changed content may suggest another one at the next load:
-    // there the reload is compared only when the bytes stayed the file's own.
-    const bool sameDecoding = validUtf8 || saved == original;
+    // In whatever encoding the file was read and is written, what the save
+    // wrote reads back as the texts it was written from.
     for (const auto &[where, value] : readAll(again, allSections, allKeys))
-        if (sameDecoding && beforeSave.at(where) != value)
+        if (beforeSave.at(where) != value)
             fail("a read after the reload differs from the read before the save:",
                  where.first + u'/' + where.second + u'=' + beforeSave.at(where).second + u'/' +
                      value.second);
-    if (sameDecoding && again.sectionNames() != namesBeforeSave)
+    if (again.sectionNames() != namesBeforeSave)
         fail("the sections after the reload differ:",
              namesBeforeSave.join(u'|') + u" / "_s + again.sectionNames().join(u'|'));
 
