@@ -18,6 +18,8 @@ struct ArgRecord
     QString stdinKind, stdoutKind, stderrKind; // "devnull", "closed" or "other"
     qint64 pid = 0, ppid = 0, sid = 0, parentSid = 0, pgid = 0;
     QStringList fdTargets; // what descriptors 3 and up point to
+    // Blocked and ignored signals as /proc shows them (16 hexadecimal digits).
+    QString blockedSignals, ignoredSignals;
 
     static ArgRecord read(const QString &path)
     {
@@ -41,6 +43,8 @@ struct ArgRecord
         r.pgid = o.value(QLatin1String("pgid")).toInteger();
         for (const QJsonValue &v : o.value(QLatin1String("fds")).toArray())
             r.fdTargets.append(v.toObject().value(QLatin1String("target")).toString());
+        r.blockedSignals = o.value(QLatin1String("sigblk")).toString();
+        r.ignoredSignals = o.value(QLatin1String("sigign")).toString();
         r.valid = true;
         return r;
     }

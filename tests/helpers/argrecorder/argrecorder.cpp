@@ -76,6 +76,28 @@ std::string fdList()
     return out + "]";
 }
 
+// A hexadecimal signal set of /proc/self/status ("SigBlk", "SigIgn").
+std::string signalSet(const char *field)
+{
+    FILE *status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return "";
+    char line[256];
+    std::string value;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            value = line + length + 1;
+            while (!value.empty() && (value.front() == '\t' || value.front() == ' '))
+                value.erase(0, 1);
+            while (!value.empty() && (value.back() == '\n' || value.back() == ' '))
+                value.pop_back();
+        }
+    }
+    std::fclose(status);
+    return value;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -117,6 +139,8 @@ int main(int argc, char **argv)
     json += ",\"parent_sid\":" + std::to_string(::getsid(ppid));
     json += ",\"pgid\":" + std::to_string(::getpgid(0));
     json += ",\"fds\":" + fds;
+    json += ",\"sigblk\":" + quoted(signalSet("SigBlk"));
+    json += ",\"sigign\":" + quoted(signalSet("SigIgn"));
     json += "}\n";
 
     // Written aside and renamed, so a reader never sees half a record.
