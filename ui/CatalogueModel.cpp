@@ -1,7 +1,5 @@
 #include "CatalogueModel.h"
 
-#include "CodeRules.h"
-
 #include <algorithm>
 #include <numeric>
 
@@ -96,6 +94,7 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
     std::vector<int> newRow(size_t(n), 0);
     for (int i = 0; i < n; ++i)
         newRow[size_t(order[size_t(i)])] = i;
+    m_codes.reorder(newRow);
     const QModelIndexList from = persistentIndexList();
     if (!from.isEmpty()) {
         QModelIndexList to;
@@ -185,6 +184,7 @@ int CatalogueModel::addItem(const LaunchItem &item)
         // No code was set, so nothing is sorted; an empty code belongs first.
         beginInsertRows({}, end, end);
         m_items.append(item);
+        m_codes.replaceRow(m_items, -1, {}, end);
         endInsertRows();
         if (end > 0)
             m_codeOrdered = false;
@@ -193,6 +193,7 @@ int CatalogueModel::addItem(const LaunchItem &item)
     if (!m_codeOrdered) {
         beginInsertRows({}, end, end);
         m_items.append(item);
+        m_codes.replaceRow(m_items, -1, {}, end);
         endInsertRows();
         return sortByCodeTracking(end);
     }
@@ -204,11 +205,12 @@ int CatalogueModel::addItem(const LaunchItem &item)
     const int row = int(at - m_items.cbegin());
     beginInsertRows({}, row, row);
     m_items.insert(row, item);
+    m_codes.replaceRow(m_items, -1, {}, row);
     endInsertRows();
     return row;
 }
 
-int CatalogueModel::addItems(const QList<LaunchItem> &items)
+int CatalogueModel::addItems(QList<LaunchItem> items)
 {
     if (items.isEmpty())
         return count();
@@ -217,19 +219,22 @@ int CatalogueModel::addItems(const QList<LaunchItem> &items)
         QList<LaunchItem> sorted;
         sorted.reserve(items.size());
         for (int old : orderByColumn(items, 0, false))
-            sorted.append(items.at(old));
+            sorted.append(std::move(items[old]));
         beginInsertRows({}, 0, int(sorted.size()) - 1);
         m_items = std::move(sorted);
+        // Built now, so that the first Run after a load finds its row at once.
+        m_codes.rebuild(m_items);
         endInsertRows();
         m_codeOrdered = true;
         return count();
     }
     const int end = int(m_items.size());
     beginInsertRows({}, end, end + int(items.size()) - 1);
-    m_items.append(items);
+    m_items.append(std::move(items));
+    m_codes.invalidate();
     endInsertRows();
-    for (const LaunchItem &i : items) {
-        if (!i.LaunchCode.isEmpty()) {
+    for (int row = end; row < int(m_items.size()); ++row) {
+        if (!m_items.at(row).LaunchCode.isEmpty()) {
             sortByCode();
             return count();
         }
@@ -240,8 +245,11 @@ int CatalogueModel::addItems(const QList<LaunchItem> &items)
 
 int CatalogueModel::setItem(int row, const LaunchItem &item)
 {
-    const bool codeChanged = m_items.at(row).LaunchCode != item.LaunchCode;
+    const QString oldCode = m_items.at(row).LaunchCode;
+    const bool codeChanged = oldCode != item.LaunchCode;
     m_items[row] = item;
+    if (codeChanged)
+        m_codes.replaceRow(m_items, row, oldCode, row);
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
     if (!codeChanged)
         return row;
@@ -277,6 +285,7 @@ int CatalogueModel::setItem(int row, const LaunchItem &item)
         return row;
     beginMoveRows({}, row, row, {}, target > row ? target + 1 : target);
     m_items.move(row, target);
+    m_codes.replaceRow(m_items, row, item.LaunchCode, target);
     endMoveRows();
     Q_EMIT reordered();
     return target;
@@ -285,7 +294,9 @@ int CatalogueModel::setItem(int row, const LaunchItem &item)
 void CatalogueModel::removeItem(int row)
 {
     beginRemoveRows({}, row, row);
+    const QString code = m_items.at(row).LaunchCode;
     m_items.removeAt(row);
+    m_codes.replaceRow(m_items, row, code, -1);
     endRemoveRows();
 }
 
@@ -293,33 +304,31 @@ void CatalogueModel::clear()
 {
     beginResetModel();
     m_items.clear();
+    m_codes.rebuild(m_items);
     m_codeOrdered = true;
     endResetModel();
 }
 
+const CodeIndex &CatalogueModel::codes() const
+{
+    if (!m_codes.isValid())
+        m_codes.rebuild(m_items);
+    return m_codes;
+}
+
 int CatalogueModel::findExact(const QString &code) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).LaunchCode == code)
-            return i;
-    }
-    return -1;
+    return codes().findExact(m_items, code);
 }
 
 int CatalogueModel::findIgnoringCase(const QString &code) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).LaunchCode.compare(code, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return codes().findIgnoringCase(code);
 }
 
+// The settings file takes two codes for one section when they are equal
+// ignoring letter case, which is what the index keeps.
 int CatalogueModel::findSameSection(const QString &code, int exceptRow) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (i != exceptRow && CodeRules::sameSection(m_items.at(i).LaunchCode, code))
-            return i;
-    }
-    return -1;
+    return codes().findIgnoringCaseExcept(m_items, code, exceptRow);
 }
