@@ -1,7 +1,9 @@
 #include "CatalogueModel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
+#include <thread>
 
 CatalogueModel::CatalogueModel(QObject *parent)
     : QAbstractTableModel(parent),
@@ -128,24 +130,68 @@ template<typename Key> std::vector<int> stableOrder(const std::vector<Key> &keys
 
 } // namespace
 
+namespace {
+
+// Sort keys take most of a sort's time, and each is made on its own: many
+// rows are shared out to a few threads, each with a collator of its own.
+constexpr int RowsPerThread = 16384;
+constexpr unsigned MaxThreads = 4;
+
+template<typename Key, typename MakeKey>
+std::vector<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLocale &locale,
+                          const Collation &collation, MakeKey makeKey)
+{
+    const int n = int(items.size());
+    const unsigned threads = std::clamp(
+        std::min(unsigned(n / RowsPerThread), std::thread::hardware_concurrency()), 1u, MaxThreads);
+    auto range = [&](const Collation &c, int first, int last, std::vector<Key> &out) {
+        out.reserve(size_t(last - first));
+        for (int row = first; row < last; ++row)
+            out.push_back(makeKey(c, CatalogueModel::cellRef(items.at(row), column)));
+    };
+    std::vector<Key> keys;
+    if (threads == 1) {
+        range(collation, 0, n, keys);
+        return keys;
+    }
+    std::vector<std::vector<Key>> parts(threads);
+    std::vector<std::thread> workers;
+    const int share = (n + int(threads) - 1) / int(threads);
+    for (unsigned t = 1; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            const Collation own(locale);
+            range(own, std::min(n, int(t) * share), std::min(n, int(t + 1) * share), parts[t]);
+        });
+    }
+    range(collation, 0, std::min(n, share), parts[0]);
+    for (std::thread &w : workers)
+        w.join();
+    keys.reserve(size_t(n));
+    for (std::vector<Key> &part : parts)
+        std::move(part.begin(), part.end(), std::back_inserter(keys));
+    return keys;
+}
+
+} // namespace
+
 std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, int column,
                                                bool descending) const
 {
     const bool light = std::any_of(items.cbegin(), items.cend(), [&](const LaunchItem &item) {
         return Collation::hasLightSigns(cellRef(item, column));
     });
+    const QLocale locale = m_collation.locale();
     if (!light) {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(size_t(items.size()));
-        for (const LaunchItem &item : items)
-            keys.push_back(m_collation.plainSortKey(cellRef(item, column)));
-        return stableOrder(keys, descending);
+        return stableOrder(sortKeys<QCollatorSortKey>(items, column, locale, m_collation,
+                                                      [](const Collation &c, const QString &text) {
+                                                          return c.plainSortKey(text);
+                                                      }),
+                           descending);
     }
-    std::vector<Collation::SortKey> keys;
-    keys.reserve(size_t(items.size()));
-    for (const LaunchItem &item : items)
-        keys.push_back(m_collation.sortKey(cellRef(item, column)));
-    return stableOrder(keys, descending);
+    return stableOrder(sortKeys<Collation::SortKey>(
+                           items, column, locale, m_collation,
+                           [](const Collation &c, const QString &text) { return c.sortKey(text); }),
+                       descending);
 }
 
 int CatalogueModel::sortByCodeTracking(int trackedRow)
@@ -215,15 +261,24 @@ int CatalogueModel::addItems(QList<LaunchItem> items)
     if (items.isEmpty())
         return count();
     if (m_items.isEmpty()) {
-        // Sorting before the rows exist spares the view a reordering.
+        // Sorting before the rows exist spares the view a reordering. The
+        // index is built meanwhile, in the file's order, and then follows
+        // the rows: so the first Run after a load finds its row at once.
+        std::thread indexer([this, &items] { m_codes.rebuild(items); });
+        const std::vector<int> order = orderByColumn(items, 0, false);
+        indexer.join();
         QList<LaunchItem> sorted;
         sorted.reserve(items.size());
-        for (int old : orderByColumn(items, 0, false))
-            sorted.append(std::move(items[old]));
+        std::vector<int> newRowOf(order.size());
+        for (int row = 0; row < int(order.size()); ++row) {
+            sorted.append(std::move(items[order[size_t(row)]]));
+            newRowOf[size_t(order[size_t(row)])] = row;
+        }
         beginInsertRows({}, 0, int(sorted.size()) - 1);
         m_items = std::move(sorted);
-        // Built now, so that the first Run after a load finds its row at once.
-        m_codes.rebuild(m_items);
+        m_codes.reorder(newRowOf);
+        if (!m_codes.isValid())
+            m_codes.rebuild(m_items);
         endInsertRows();
         m_codeOrdered = true;
         return count();
