@@ -8,10 +8,12 @@
 #include "IniFile.h"
 #include "SettingsKeys.h"
 #include "SettingsPath.h"
+#include "SettingsPreload.h"
 #include "ValueForms.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -328,22 +331,11 @@ void TMainForm::LoadIni()
 
     const QString path = GetSettingsFilePath();
     IniFile ini;
-    ini.load(path); // an unreadable file reads as an empty one: the defaults apply
+    takeSettings(ini, path); // an unreadable file reads as an empty one: the defaults apply
 
-    // One row per item section, in file order; the list orders them by code.
-    {
-        const QStringList sections = ini.sectionNames();
-        QList<LaunchItem> items;
-        items.reserve(sections.size());
-        for (const QString &section : sections) {
-            if (section == commonSection())
-                continue;
-            items.append({section, ini.readString(section, SettingsKeys::AppCaption),
-                          ini.readString(section, SettingsKeys::AppName),
-                          ini.readString(section, SettingsKeys::AppParams)});
-        }
-        Items->addItems(items);
-    }
+    m_unfilledCatalogue.reset();
+    if (!m_start.fillCatalogueLater)
+        addCatalogueRows(ini);
 
     move(readInt(ini, Key::FormLeft), y());
     move(x(), readInt(ini, Key::FormTop));
@@ -392,6 +384,54 @@ void TMainForm::LoadIni()
 
     SetSettingsModified(false);
     PageControl1->setCurrentWidget(TabSheet1);
+    if (m_start.fillCatalogueLater) {
+        m_start.fillCatalogueLater = false; // a later load fills at once
+        m_unfilledCatalogue = std::make_unique<IniFile>(std::move(ini));
+    }
+}
+
+bool TMainForm::takeSettings(IniFile &ini, const QString &path)
+{
+    if (m_start.preload && m_start.preload->path() == path && !m_start.preload->isTaken())
+        return m_start.preload->take(&ini);
+    return ini.load(path);
+}
+
+// One row per item section, in file order; the list orders them by code.
+// The rows come before the widths: automatic columns are measured once, after.
+void TMainForm::addCatalogueRows(const IniFile &ini)
+{
+    const bool deferred = m_deferColumnFit;
+    m_deferColumnFit = true;
+    const QStringList sections = ini.sectionNames();
+    QList<LaunchItem> items;
+    items.reserve(sections.size());
+    for (const QString &section : sections) {
+        if (section == commonSection())
+            continue;
+        items.append({section, ini.readString(section, SettingsKeys::AppCaption),
+                      ini.readString(section, SettingsKeys::AppName),
+                      ini.readString(section, SettingsKeys::AppParams)});
+    }
+    Items->addItems(std::move(items));
+    m_deferColumnFit = deferred;
+}
+
+void TMainForm::fillCatalogue()
+{
+    if (!m_unfilledCatalogue)
+        return;
+    if (QWindow *window = windowHandle(); window && isVisible()) {
+        // Until the window is painted, or a moment has passed; input waits.
+        QElapsedTimer waited;
+        waited.start();
+        while (!window->isExposed() && waited.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    const std::unique_ptr<IniFile> ini = std::move(m_unfilledCatalogue);
+    addCatalogueRows(*ini);
+    fitAutomaticColumns();
 }
 
 bool TMainForm::SaveIni(QString *error)
