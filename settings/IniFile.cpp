@@ -55,20 +55,10 @@ struct Entry
     qsizetype valueStart; // first byte after '='
 };
 
-// A section name as a hash key that ignores letter case.
-struct Name
+// The hash of a text that ignores letter case.
+size_t foldedHash(QStringView text)
 {
-    QString text;
-    bool operator==(const Name &other) const
-    {
-        return text.compare(other.text, Qt::CaseInsensitive) == 0;
-    }
-};
-
-size_t qHash(const Name &name, size_t seed)
-{
-    size_t h = seed ^ 0x9E3779B97F4A7C15ull;
-    const QStringView text(name.text);
+    size_t h = 0x9E3779B97F4A7C15ull;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
@@ -80,6 +70,24 @@ size_t qHash(const Name &name, size_t seed)
         h = (h ^ c) * 0x100000001B3ull;
     }
     return h;
+}
+
+// A section name as a hash key that ignores letter case. The hash is taken
+// once: a look-up compares texts only when the hashes agree.
+struct Name
+{
+    explicit Name(const QString &name) : text(name), hash(foldedHash(name)) {}
+    QString text;
+    size_t hash;
+    bool operator==(const Name &other) const
+    {
+        return hash == other.hash && text.compare(other.text, Qt::CaseInsensitive) == 0;
+    }
+};
+
+size_t qHash(const Name &name, size_t seed)
+{
+    return name.hash ^ seed;
 }
 
 struct Section
@@ -230,6 +238,7 @@ void IniFile::Data::parse(QByteArray content)
     lines.reserve(size_t(newlines + 1));
     entries.reserve(size_t(newlines + 1));
     sections.reserve(size_t(std::count(data, data + size, '[')));
+    sectionIndex.reserve(qsizetype(sections.capacity()));
 
     bool sawLineEnd = false;
     QHash<Name, qsizetype> lastOfName;
