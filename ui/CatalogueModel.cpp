@@ -270,9 +270,16 @@ int CatalogueModel::addItems(QList<LaunchItem> items)
         QList<LaunchItem> sorted;
         sorted.reserve(items.size());
         std::vector<int> newRowOf(order.size());
+        // Moved when the caller gave the items away, else copied (moving
+        // out of a shared list would copy it whole first).
+        const bool own = items.isDetached();
         for (int row = 0; row < int(order.size()); ++row) {
-            sorted.append(std::move(items[order[size_t(row)]]));
-            newRowOf[size_t(order[size_t(row)])] = row;
+            const int old = order[size_t(row)];
+            if (own)
+                sorted.append(std::move(items[old]));
+            else
+                sorted.append(std::as_const(items).at(old));
+            newRowOf[size_t(old)] = row;
         }
         beginInsertRows({}, 0, int(sorted.size()) - 1);
         m_items = std::move(sorted);
