@@ -7,9 +7,10 @@
 #include <future>
 #include <utility>
 
-// Reads and parses a settings file on a thread of its own from the moment it
-// is made, so that the work overlaps the start of the window system and the
-// widgets. The document is handed over whole: no two threads ever use it.
+// Reads and parses a large settings file on a thread of its own from the
+// moment it is made, so that the work overlaps the start of the window
+// system and the widgets; a small one is read when it is taken. The document
+// is handed over whole: no two threads ever use it.
 class SettingsPreload
 {
 public:

@@ -264,9 +264,14 @@ int CatalogueModel::addItems(QList<LaunchItem> items)
         // Sorting before the rows exist spares the view a reordering. The
         // index is built meanwhile, in the file's order, and then follows
         // the rows: so the first Run after a load finds its row at once.
-        std::thread indexer([this, &items] { m_codes.rebuild(items); });
+        std::thread indexer;
+        if (items.size() >= RowsPerThread)
+            indexer = std::thread([this, &items] { m_codes.rebuild(items); });
+        else
+            m_codes.rebuild(items);
         const std::vector<int> order = orderByColumn(items, 0, false);
-        indexer.join();
+        if (indexer.joinable())
+            indexer.join();
         QList<LaunchItem> sorted;
         sorted.reserve(items.size());
         std::vector<int> newRowOf(order.size());
