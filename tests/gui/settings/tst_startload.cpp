@@ -95,6 +95,26 @@ private Q_SLOTS:
         QCOMPARE(codes(form), QStringList{u"c"_qs});
     }
 
+    // A large file is read on a thread of its own while the window starts.
+    void largeFileReadAhead()
+    {
+        QByteArray content = "[DovraneCommonSettings]\nCaseSensitivity=1\n";
+        for (int i = 0; i < 6000; ++i)
+            content += "[code" + QByteArray::number(i) + "]\nAppCaption=caption number " +
+                       QByteArray::number(i) + "\nAppName=/usr/bin/program\nAppParams=\"-x\"\n";
+        QVERIFY(content.size() > 256 * 1024);
+        writeSettings(content);
+        SettingsPreload preload(GetSettingsFilePath());
+        FakePlatform fake;
+        TMainForm form(fake.bundle(), nullptr, {&preload, true});
+        QVERIFY(preload.isTaken());
+        QVERIFY(form.swtCaseInsens->isChecked());
+        form.fillCatalogue();
+        QCOMPARE(form.Items->count(), 6000);
+        QCOMPARE(form.Items->item(form.Items->findExact(u"code5999"_qs)).AppCaption,
+                 u"caption number 5999"_qs);
+    }
+
     // What the read-ahead answers is what a load answers.
     void unreadableFileAsALoad()
     {
