@@ -112,19 +112,61 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
 
 namespace {
 
+// Sort keys take most of a sort's time, and each is made on its own: many
+// rows are shared out to a few threads, each with a collator of its own.
+// The sort itself is shared out the same way, in runs merged afterwards.
+constexpr int RowsPerThread = 16384;
+constexpr unsigned MaxThreads = 4;
+
+unsigned threadsFor(int rows)
+{
+    return std::clamp(std::min(unsigned(rows / RowsPerThread), std::thread::hardware_concurrency()),
+                      1u, MaxThreads);
+}
+
+// Stably sorts `order` by `before`: runs of it in threads, then merged in
+// order (both steps keep equal rows in their order).
+template<typename Before> void stableSortShared(std::vector<int> &order, Before before)
+{
+    const int n = int(order.size());
+    const int runs = int(threadsFor(n));
+    if (runs == 1) {
+        std::stable_sort(order.begin(), order.end(), before);
+        return;
+    }
+    std::vector<int> bounds;
+    for (int r = 0; r <= runs; ++r)
+        bounds.push_back(int(qint64(n) * r / runs));
+    auto sortRun = [&](int r) {
+        std::stable_sort(order.begin() + bounds[size_t(r)], order.begin() + bounds[size_t(r + 1)],
+                         before);
+    };
+    std::vector<std::thread> workers;
+    for (int r = 1; r < runs; ++r)
+        workers.emplace_back(sortRun, r);
+    sortRun(0);
+    for (std::thread &w : workers)
+        w.join();
+    for (int width = 1; width < runs; width *= 2) {
+        for (int r = 0; r + width < runs; r += 2 * width) {
+            std::inplace_merge(
+                order.begin() + bounds[size_t(r)], order.begin() + bounds[size_t(r + width)],
+                order.begin() + bounds[size_t(std::min(r + 2 * width, runs))], before);
+        }
+    }
+}
+
 // The stable order of rows by their keys (order[newRow] = oldRow).
 template<typename Key> std::vector<int> stableOrder(const std::vector<Key> &keys, bool descending)
 {
     std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     if (descending)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return keys[size_t(b)].compare(keys[size_t(a)]) < 0;
-        });
+        stableSortShared(
+            order, [&](int a, int b) { return keys[size_t(b)].compare(keys[size_t(a)]) < 0; });
     else
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-        });
+        stableSortShared(
+            order, [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     return order;
 }
 
@@ -132,18 +174,12 @@ template<typename Key> std::vector<int> stableOrder(const std::vector<Key> &keys
 
 namespace {
 
-// Sort keys take most of a sort's time, and each is made on its own: many
-// rows are shared out to a few threads, each with a collator of its own.
-constexpr int RowsPerThread = 16384;
-constexpr unsigned MaxThreads = 4;
-
 template<typename Key, typename MakeKey>
 std::vector<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLocale &locale,
                           const Collation &collation, MakeKey makeKey)
 {
     const int n = int(items.size());
-    const unsigned threads = std::clamp(
-        std::min(unsigned(n / RowsPerThread), std::thread::hardware_concurrency()), 1u, MaxThreads);
+    const unsigned threads = threadsFor(n);
     auto range = [&](const Collation &c, int first, int last, std::vector<Key> &out) {
         out.reserve(size_t(last - first));
         for (int row = first; row < last; ++row)
