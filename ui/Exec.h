@@ -16,6 +16,7 @@ class FloatSpinEdit;
 class HotKeyCaptureEdit;
 class IniFile;
 class LinkLabel;
+class ProgramLayout;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -343,6 +344,9 @@ private:
     bool m_deferColumnFit = false;     // the load measures once, after rows and widths
     bool m_revertingAutoLoad = false;  // the switch goes back to the disk's state
     bool m_userKeyOnLayouts = false;   // a key press of the user is reaching lstLayoutsList
+    // The settings file existed at the load but could not be read: its items
+    // were never loaded, so no save may replace it.
+    bool m_settingsUnread = false;
     StartOptions m_start;
     std::unique_ptr<IniFile> m_unfilledCatalogue; // the load's document, rows not yet in the list
     // The document of the settings file, from the read-ahead when it has it.
@@ -356,12 +360,15 @@ private:
     // ignoring letter case, other than `ownRow`, or a code it would not give
     // back as typed); true when the code was refused.
     bool refuseCode(const QString &code, int ownRow);
+    bool refuseLineBreaks(const QString &caption, const QString &file, const QString &params);
 
     // ---- desktop-area private state ----
     KeyNameFn keyNameFunction() const;
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
-    int m_lastHotKeyResult = 0; // HotkeyService::Result of the latest registration
-    quint32 m_heldLayout = 0;   // the layout the code field keeps while it has the focus
-    QString m_storedLayoutText; // "SelKeybLayout" as loaded, kept when there is no list
+    ProgramLayout *m_programLayout = nullptr;
+    int m_lastHotKeyResult = 0;        // HotkeyService::Result of the latest registration
+    quint32 m_openHotKeyNativeKey = 0; // the key pressed for OpenHotKey, 0 when it was read
+    quint32 m_heldLayout = 0;          // the layout the code field keeps while it has the focus
+    QString m_storedLayoutText;        // "SelKeybLayout" as loaded, kept when there is no list
 };
