@@ -405,16 +405,14 @@ void TMainForm::addCatalogueRows(const IniFile &ini)
 {
     const bool deferred = m_deferColumnFit;
     m_deferColumnFit = true;
-    const QStringList sections = ini.sectionNames();
     QList<LaunchItem> items;
-    items.reserve(sections.size());
-    for (const QString &section : sections) {
-        if (section == commonSection())
-            continue;
-        items.append({section, ini.readString(section, SettingsKeys::AppCaption),
-                      ini.readString(section, SettingsKeys::AppName),
-                      ini.readString(section, SettingsKeys::AppParams)});
-    }
+    const QStringList keys{SettingsKeys::AppCaption, SettingsKeys::AppName,
+                           SettingsKeys::AppParams};
+    ini.readSections(keys, [&](const QString &section, QString *values) {
+        if (section != commonSection())
+            items.append(
+                {section, std::move(values[0]), std::move(values[1]), std::move(values[2])});
+    });
     Items->addItems(std::move(items));
     m_deferColumnFit = deferred;
 }
