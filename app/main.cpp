@@ -1,11 +1,11 @@
 #include "AboutUnit.h"
-#include "DisplayProbe.h"
 #include "Exec.h"
 #include "Identity.h"
 #include "RealPlatform.h"
 #include "SessionEnd.h"
 #include "SettingsPath.h"
 #include "SettingsPreload.h"
+#include "WindowSystem.h"
 #include "xdg/FlockInstanceLock.h"
 
 #include <QApplication>
@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -33,17 +34,30 @@ QString defaultTitle(const char *argv0)
 
 int main(int argc, char **argv)
 {
-    if (const QString problem = displayProblem(); !problem.isEmpty()) {
-        std::fprintf(stderr, "tavolin: %s; Tavolin needs an X11 desktop session.\n",
-                     qPrintable(problem));
+    const WindowSystemChoice choice = chooseWindowSystem();
+    if (!choice.problem.isEmpty()) {
+        std::fprintf(stderr, "tavolin: %s.\n", qPrintable(choice.problem));
         return 1;
     }
+    if (!choice.note.isEmpty())
+        std::fprintf(stderr, "tavolin: %s.\n", qPrintable(choice.note));
 
     // The settings file is read and parsed while the window system and the
     // widgets start.
     SettingsPreload settings(GetSettingsFilePath());
 
-    QApplication app(argc, argv);
+    // The platform goes to the toolkit as an argument, not through the
+    // environment, so that the programs we start do not inherit it.
+    QByteArray platformOption = QByteArrayLiteral("-platform");
+    QByteArray platformName = choice.qtPlatform;
+    std::vector<char *> args(argv, argv + argc);
+    if (!platformName.isEmpty()) {
+        args.insert(args.begin() + 1, {platformOption.data(), platformName.data()});
+    }
+    args.push_back(nullptr);
+    int qtArgc = int(args.size()) - 1;
+
+    QApplication app(qtArgc, args.data());
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName(QStringLiteral("tavolin"));
     app.setDesktopFileName(QStringLiteral("tavolin"));
@@ -76,6 +90,7 @@ int main(int argc, char **argv)
     QObject::connect(&sessionEnd, &SessionEnd::endRequested, &MainForm,
                      &TMainForm::QueryEndSessionMessage);
     sessionEnd.listen();
+    platform.publishOpenInterface();
 
     MainForm.startUpHidden();
     app.exec();
