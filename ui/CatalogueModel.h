@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CodeIndex.h"
 #include "Collation.h"
 #include "LaunchItem.h"
 
@@ -44,7 +45,7 @@ public:
     int addItem(const LaunchItem &item);
     // Appends every item and orders the rows by code once: the same order as
     // adding them one by one. Answers the number of rows now held.
-    int addItems(const QList<LaunchItem> &items);
+    int addItems(QList<LaunchItem> items);
     // Replaces a row; reorders by code only when the code changed. Answers
     // the row where the item now stands.
     int setItem(int row, const LaunchItem &item);
@@ -60,7 +61,8 @@ public:
     // than comparing the texts pair by pair.
     void sortRowsByColumn(int column, bool descending);
 
-    // First row (in row order) whose code equals `code` exactly / ignoring case.
+    // First row (in row order) whose code equals `code` exactly / ignoring
+    // case. Through an index of the codes: no row is read.
     int findExact(const QString &code) const;
     int findIgnoringCase(const QString &code) const;
     // First row other than `exceptRow` whose code the settings file would
@@ -101,7 +103,12 @@ private:
     // Sorts by code (stable); answers the new row of `trackedRow`.
     int sortByCodeTracking(int trackedRow);
 
+    // The index of the codes, built again on the next look-up when it was
+    // marked out of date.
+    const CodeIndex &codes() const;
+
     Collation m_collation;
+    mutable CodeIndex m_codes;
     // True while the rows stand in code order, so that one changed code only
     // needs its own row moved (the same result as sorting everything again).
     bool m_codeOrdered = true;

@@ -6,6 +6,7 @@
 #include "FloatSpinEdit.h"
 #include "HotKeyCaptureEdit.h"
 #include "Icons.h"
+#include "IniFile.h"
 #include "LinkLabel.h"
 #include "TrayIcon.h"
 #include "WindowFont.h"
@@ -79,11 +80,11 @@ QToolButton *pictureButton(const QIcon &icon, QWidget *parent, int x, int y, int
 
 } // namespace
 
-TMainForm::TMainForm(const Platform &platform, QWidget *parent)
+TMainForm::TMainForm(const Platform &platform, QWidget *parent, StartOptions start)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_platform(platform)
+      m_platform(platform), m_start(start)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tavolin"));

@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class CatalogueModel;
 class FileNameEdit;
 class FloatSpinEdit;
 class HotKeyCaptureEdit;
+class IniFile;
 class LinkLabel;
 class ProgramLayout;
 class QAction;
@@ -29,7 +31,18 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeView;
+class SettingsPreload;
 class TAboutBox;
+
+// How a start of the main window may hurry; the defaults load everything in
+// the constructor.
+struct MainFormStart
+{
+    // The settings file read ahead (used when it is the file to load).
+    SettingsPreload *preload = nullptr;
+    // The load leaves the rows of the list to TMainForm::fillCatalogue().
+    bool fillCatalogueLater = false;
+};
 
 // The launcher's one window. Its controls are its state: the check boxes are
 // the options and the rows of ItemsList are the catalogue. The handlers keep
@@ -38,7 +51,9 @@ class TMainForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TMainForm(const Platform &platform, QWidget *parent = nullptr);
+    using StartOptions = MainFormStart;
+    explicit TMainForm(const Platform &platform, QWidget *parent = nullptr,
+                       StartOptions start = {});
     ~TMainForm() override;
 
     // Fixed geometry of the window's client area.
@@ -191,6 +206,11 @@ public:
 
     // ---- settings (ExecSettings.cpp) ----
     void LoadIni();
+    // Puts the items of the settings file that the load read into the list,
+    // once, when the load left them for later. With the window shown, first
+    // lets it reach the screen and be painted, handling no input meanwhile:
+    // a key or click of the user always meets the whole list.
+    void fillCatalogue();
     // False when the file could not be written; *error then holds the message
     // "Unable to write to <path>" (without the closing period, which the
     // error box adds). The file on disk is then as it was.
@@ -327,6 +347,11 @@ private:
     // The settings file existed at the load but could not be read: its items
     // were never loaded, so no save may replace it.
     bool m_settingsUnread = false;
+    StartOptions m_start;
+    std::unique_ptr<IniFile> m_unfilledCatalogue; // the load's document, rows not yet in the list
+    // The document of the settings file, from the read-ahead when it has it.
+    bool takeSettings(IniFile &ini, const QString &path);
+    void addCatalogueRows(const IniFile &ini);
 
     // ---- editing-area private state ----
     void setEditMode(bool on);

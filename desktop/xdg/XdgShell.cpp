@@ -7,9 +7,6 @@
 #include <QFile>
 
 #include <optional>
-#include <vector>
-
-#include <unistd.h>
 
 // GIO has members named like Qt's `signals` keyword.
 #pragma push_macro("signals")
@@ -24,38 +21,6 @@ QString takeMessage(GError *error)
     QString message = QString::fromUtf8(error->message);
     g_error_free(error);
     return message;
-}
-
-// Runs in the started program before exec: a session of its own, so that a
-// terminal's hang-up or our process group's signals do not reach it.
-void detach(gpointer)
-{
-    ::setsid();
-}
-
-// Each answers the reason of a failure, nothing on success.
-std::optional<QString> spawnDetached(const LaunchPlan &plan)
-{
-    std::vector<QByteArray> bytes;
-    bytes.reserve(plan.argv.size() + 1);
-    bytes.push_back(QFile::encodeName(plan.program));
-    for (const QString &arg : plan.argv)
-        bytes.push_back(QFile::encodeName(arg));
-    std::vector<gchar *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    // Without G_SPAWN_DO_NOT_REAP_CHILD GLib forks twice, so the program is
-    // not our child; it also closes every descriptor of ours in the child.
-    // The program is found already, so no PATH search here; argv[0] stays
-    // the name the user gave it.
-    const auto flags = GSpawnFlags(G_SPAWN_FILE_AND_ARGV_ZERO | G_SPAWN_STDIN_FROM_DEV_NULL |
-                                   G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-    GError *error = nullptr;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, detach, nullptr, nullptr, &error))
-        return takeMessage(error);
-    return std::nullopt;
 }
 
 std::optional<QString> openWithDefaultHandler(const QString &uri)
@@ -92,7 +57,7 @@ void XdgShell::open(const QString &file, const QString &params, ShowMode)
     std::optional<QString> failure;
     switch (plan.kind) {
     case LaunchPlan::Kind::Spawn:
-        failure = spawnDetached(plan);
+        failure = m_spawner.spawn(plan.program, plan.argv);
         break;
     case LaunchPlan::Kind::OpenWithDefault:
         failure = openWithDefaultHandler(plan.uri);

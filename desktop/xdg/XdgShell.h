@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DetachedSpawn.h"
 #include "Shell.h"
 
 class Dialogs;
@@ -17,4 +18,5 @@ public:
 
 private:
     Dialogs &m_dialogs;
+    DetachedSpawner m_spawner;
 };
