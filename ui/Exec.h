@@ -29,6 +29,7 @@ class QTimer;
 class QToolButton;
 class QTreeView;
 class TAboutBox;
+struct HideOutcome;
 
 // The launcher's one window. Its controls are its state: the check boxes are
 // the options and the rows of ItemsList are the catalogue. The handlers keep
@@ -287,20 +288,25 @@ private:
     Platform m_platform;
 
     // ---- window-area private state ----
-    // The application window: shown; minimized with its taskbar button (only
-    // while an item is edited, or for a moment on the way to hidden); or
-    // minimized and hidden (no taskbar button).
+    // The application window: shown; minimized with its taskbar button (while
+    // an item is edited, where nothing else could bring the window back, or
+    // for a moment on the way to hidden); or minimized and hidden (no
+    // taskbar button).
     enum class AppState { Shown, Minimized, Hidden };
-    // The About box while it is open: shown, or hidden with the application.
-    enum class AboutState { Closed, Open, Suspended };
-    void suspendAboutBox();
-    void resumeAboutBox();
+    // The windows this window owns (its dialogs and message boxes, the About
+    // box and what that opened) go away with it and come back with it.
+    void suspendOwnedWindows();
+    void resumeOwnedWindows();
+    // Where the hide path puts the window now.
+    HideOutcome hideOutcome();
+    void minimizeToTaskbar();
     void onApplicationStateChanged(Qt::ApplicationState state);
     void centreOnPrimaryScreen();
     AppState m_appState = AppState::Shown;
-    AboutState m_aboutState = AboutState::Closed;
-    int m_aboutSuspensions = 0;
-    class QEventLoop *m_aboutWait = nullptr;
+    QList<QPointer<QWidget>> m_suspendedWindows; // parents before the windows they own
+    QPointer<QWidget> m_frontWindow; // the owned window that takes the focus when shown again
+    bool m_aboutOpen = false;
+    bool m_inTaskbar = false; // the latest hide went to the taskbar
     bool m_ending = false;
     bool m_endingSession = false;
     bool m_firstShowDone = false;
@@ -336,7 +342,8 @@ private:
     KeyNameFn keyNameFunction() const;
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
-    int m_lastHotKeyResult = 0; // HotkeyService::Result of the latest registration
-    quint32 m_heldLayout = 0;   // the layout the code field keeps while it has the focus
-    QString m_storedLayoutText; // "SelKeybLayout" as loaded, kept when there is no list
+    int m_lastHotKeyResult = 0;      // HotkeyService::Result of the latest registration
+    bool m_hotKeyRegistered = false; // a key is grabbed for the window
+    quint32 m_heldLayout = 0;        // the layout the code field keeps while it has the focus
+    QString m_storedLayoutText;      // "SelKeybLayout" as loaded, kept when there is no list
 };

@@ -96,12 +96,15 @@ void TMainForm::RegisterOpenHotKey(ShortCut value)
 {
     const HotKeyCode code = ShortCutToHotKeyModifiers(value, chbWithWinKey->isChecked());
     HotKeyAtom = m_platform.hotkeys.addAtom(QString::fromLatin1(SingleInstanceName));
-    m_lastHotKeyResult =
-        int(m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key));
+    const HotkeyService::Result result =
+        m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key);
+    m_lastHotKeyResult = int(result);
+    m_hotKeyRegistered = result == HotkeyService::Result::Registered && code.key != 0;
 }
 
 void TMainForm::UnregisterOpenHotKey()
 {
+    m_hotKeyRegistered = false;
     m_platform.hotkeys.unregisterHotKey(HotKeyAtom);
     m_platform.hotkeys.deleteAtom(HotKeyAtom);
 }

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void waitFieldTakesNumbersOnly_data();
     void waitFieldTakesNumbersOnly();
     void counterIsADisplay();
+    void waitShowsTwoDecimals_data();
+    void waitShowsTwoDecimals();
     void fileDialogs_data();
     void fileDialogs();
 };
@@ -597,6 +599,38 @@ void TestControls::counterIsADisplay()
     QTest::keyClicks(counter, QStringLiteral("7"));
     QCOMPARE(counter->text(), QStringLiteral("1.50"));
     counter->setValue(0);
+}
+
+// A wait set by the program (the settings load) is shown with two decimals;
+// the value itself is kept. What the user types keeps its digits.
+void TestControls::waitShowsTwoDecimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0.0625") << 0.0625 << "0.06";
+    QTest::newRow("0.1875") << 0.1875 << "0.19";
+    QTest::newRow("whole") << 3.0 << "3.00";
+    QTest::newRow("one decimal") << 2.5 << "2.50";
+    QTest::newRow("tiny") << 1e-5 << "0.00";
+}
+
+void TestControls::waitShowsTwoDecimals()
+{
+    QFETCH(double, value);
+    FloatSpinEdit *spin = m_form->SecondToWaitSpin;
+    spin->setValue(value);
+    QTEST(spin->text(), "text");
+    QCOMPARE(spin->value(), value);
+
+    m_form->PageControl1->setCurrentWidget(m_form->TabSheet2);
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("0.0625"));
+    m_form->chbCombinationAsApp->setFocus(); // leaves the field
+    QCOMPARE(spin->text(), QStringLiteral("0.0625"));
+    QCOMPARE(spin->value(), 0.0625);
+    m_form->PageControl1->setCurrentWidget(m_form->TabSheet1);
+    spin->setValue(0.5);
 }
 
 void TestControls::fileDialogs_data()
