@@ -33,7 +33,8 @@
 
 namespace {
 
-// Runs a function once, at the first exposure of a window, and goes.
+// Runs a function once, at the first exposure of a window that is not
+// minimized, and goes.
 class FirstExposure final : public QObject
 {
 public:
@@ -44,7 +45,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+        auto *window = static_cast<QWindow *>(watched);
+        if (event->type() == QEvent::Expose && window->isExposed() &&
+            !(window->windowStates() & Qt::WindowMinimized)) {
             watched->removeEventFilter(this);
             deleteLater();
             m_run();
@@ -358,8 +361,19 @@ void TMainForm::minimizeToTaskbar()
 {
     m_appState = AppState::Minimized; // first, so the state change is not taken for the user's
     suspendOwnedWindows();
-    if (!isVisible() || !isMinimized())
-        showMinimized();
+    if (isVisible()) {
+        if (!isMinimized())
+            showMinimized();
+        return;
+    }
+    // A window that is not on the screen is mapped as a normal one whatever
+    // state was asked before: ask for the minimize right after the map, in
+    // the same breath, and without taking the focus.
+    const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    show();
+    setWindowState(windowState() | Qt::WindowMinimized);
+    setAttribute(Qt::WA_ShowWithoutActivating, quiet);
 }
 
 void TMainForm::showApplicationNormally()
@@ -476,6 +490,10 @@ void TMainForm::centreOnPrimaryScreen()
                         area.y() + std::max(0, (area.height() - outer.height()) / 2));
     const QPoint current = geometry().topLeft() - QPoint(frame.left(), frame.top());
     if (current == target)
+        return;
+    // Placing a minimized window would restore it (Qt re-applies the state
+    // with the geometry): it is placed when it is first shown for real.
+    if (window && (window->windowStates() & Qt::WindowMinimized))
         return;
     if (window && !frame.isNull())
         window->setFramePosition(target);
