@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void sizes_data();
     void sizes();
     void arrangement();
+    void textsFitTheirPlaces();
     void catalogueList();
     void menus_data();
     void menus();
@@ -464,6 +466,45 @@ void TestControls::arrangement()
     QVERIFY(w.chbCombinationAsApp->y() > w.KeyboardGroupBox->geometry().bottom());
     QVERIFY(w.chbUsePredefinedCombs->y() > w.chbCombinationAsApp->y());
     QVERIFY(w.btnListPredefined->x() > w.chbUsePredefinedCombs->geometry().right());
+}
+
+// Within the sizes given, every text of the band and the list's first
+// caption is shown whole, and the band's frame line stays clear of the
+// labels under its title.
+void TestControls::textsFitTheirPlaces()
+{
+    TMainForm &w = *m_form;
+    w.PageControl1->setCurrentWidget(w.TabSheet1);
+    QLabel *const band[] = {w.Label5, w.Label10, w.Label8};
+    const QRect inside = w.GroupBox2->rect().adjusted(1, 1, -2, -1);
+    for (QLabel *l : band) {
+        QVERIFY2(inside.contains(l->geometry()), qPrintable(l->objectName()));
+        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->width(),
+                 qPrintable(l->objectName()));
+    }
+    QVERIFY(w.Label10->geometry().right() < w.Label8->x());
+
+    // The frame's top line, where the band shows anything but its yellow
+    // between the labels, runs above them.
+    const QImage image = w.GroupBox2->grab().toImage();
+    const int x = (w.Label5->geometry().right() + w.Label10->x()) / 2;
+    const QRgb yellow = QColor(Qt::yellow).rgb();
+    QList<int> lineRows;
+    for (int y = 0; y < w.Combination->y(); ++y) {
+        if (image.pixel(x, y) != yellow)
+            lineRows << y;
+    }
+    QVERIFY(!lineRows.isEmpty());
+    for (int y : std::as_const(lineRows))
+        QVERIFY2(y < w.Label5->y(), qPrintable(QString::number(y)));
+
+    // "Launch code" in the 50 pixels the first column starts with.
+    QHeaderView *header = w.ItemsList->header();
+    QCOMPARE(header->sectionSize(0), 50);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QVERIFY(QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("Launch code")) +
+                2 * margin <=
+            header->sectionSize(0));
 }
 
 void TestControls::catalogueList()
