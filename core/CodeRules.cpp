@@ -43,6 +43,35 @@ CodeFault codeFault(const QString &code)
     return CodeFault::None;
 }
 
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+QString lineBreakCaption()
+{
+    return QStringLiteral("Invalid text");
+}
+
+QString lineBreakText(TextField field)
+{
+    QString name;
+    switch (field) {
+    case TextField::Caption:
+        name = QStringLiteral("Application caption");
+        break;
+    case TextField::File:
+        name = QStringLiteral("Start application");
+        break;
+    case TextField::Parameters:
+        name = QStringLiteral("With parameters");
+        break;
+    }
+    return QStringLiteral("The field \"%1\" cannot contain a line break: the settings file "
+                          "keeps each text on one line.")
+        .arg(name);
+}
+
 QString codeFaultCaption()
 {
     return QStringLiteral("Invalid launch code");

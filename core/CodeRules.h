@@ -36,6 +36,21 @@ QString codeFaultText(CodeFault fault);
 // The caption of that message.
 QString codeFaultCaption();
 
+// The editor's texts that the settings file keeps as values, one line each.
+enum class TextField {
+    Caption,    // "Application caption"
+    File,       // "Start application"
+    Parameters, // "With parameters"
+};
+
+// True when the text holds a line break (CR or LF), which would end its line
+// in the settings file: the rest would be read as other keys or items.
+bool hasLineBreak(const QString &text);
+
+// The message that names the field whose text holds a line break, and its caption.
+QString lineBreakText(TextField field);
+QString lineBreakCaption();
+
 // Two codes the settings file cannot keep apart.
 bool sameSection(const QString &a, const QString &b);
 

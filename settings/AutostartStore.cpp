@@ -119,9 +119,14 @@ QString AutostartStore::execValue(const QString &programPath)
         argument = quoted;
     }
     // The string escapes of the format come on top of the quoting.
+    return stringValue(argument);
+}
+
+QString AutostartStore::stringValue(const QString &text)
+{
     QString value;
-    value.reserve(argument.size());
-    for (const QChar c : std::as_const(argument)) {
+    value.reserve(text.size());
+    for (const QChar c : text) {
         switch (c.unicode()) {
         case '\\':
             value += QStringLiteral("\\\\");
@@ -151,6 +156,9 @@ QByteArray AutostartStore::entryContent() const
     content += "Name=Tavolin\n";
     content += "Comment=Keyboard launcher\n";
     content += "Exec=" + execValue(program).toUtf8() + '\n';
+    // A desktop skips the entry while the program is not there (a removed
+    // package, a deleted build) instead of failing to start it at every login.
+    content += "TryExec=" + stringValue(program).toUtf8() + '\n';
     content += "Icon=tavolin\n";
     content += "Terminal=false\n";
     content += "X-GNOME-Autostart-enabled=true\n";

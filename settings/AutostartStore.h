@@ -31,6 +31,10 @@ public:
     // escapes of the desktop entry format applied on top.
     static QString execValue(const QString &programPath);
 
+    // A value of the string type of the desktop entry format: backslash, line
+    // feed, tab and carriage return escaped (TryExec names the program so).
+    static QString stringValue(const QString &text);
+
     QString entryPath() const { return m_entryPath; }
     QString programPath() const { return m_programPath; }
 

@@ -1,19 +1,32 @@
 #include "IniFile.h"
 
+#include "CodePage.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+
 // The document is kept as the file's own lines, which point into the bytes
 // read from disk until they are changed. A line that is not changed is
-// written back byte for byte (its own line end included), so bytes that are
-// not valid UTF-8, NUL bytes and odd line ends survive a round trip. Names and
-// values are decoded as UTF-8 only where the caller needs them.
+// written back byte for byte (its own line end included), so NUL bytes, odd
+// line ends and bytes of another encoding survive a round trip. Names and
+// values are decoded only where the caller needs them: as UTF-8, or, in a
+// file that is not valid UTF-8 (one written on Windows), in the 8-bit code
+// page detected at the load. Changed values are written in the file's own
+// encoding while it can hold them; a text that the code page cannot hold turns
+// the whole document into UTF-8, every character kept.
 //
 // A section covers a run of lines: its header, the lines up to its last
 // entry, then the lines after it (comments, blank lines). Keys added later are
@@ -123,8 +136,33 @@ QByteArrayView trimmedBlanks(QByteArrayView text)
     return text.sliced(begin, end - begin);
 }
 
+// A text of the file: UTF-8 (without a code page), a leading U+FEFF kept as
+// a character of the text, or the file's 8-bit code page.
+QString decodeText(QByteArrayView bytes, const CodePage *codePage)
+{
+    if (codePage)
+        return codePage->decode(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                         QStringDecoder::Flag::Stateless);
+        return decoder.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+bool hasLineBreak(const QString &text)
+{
+    // One pass; almost every character is above CR and costs one comparison.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u <= u'\r' && (u == u'\n' || u == u'\r'))
+            return true;
+    }
+    return false;
+}
+
 // Key names match ignoring case; ASCII on both sides needs no decoding.
-bool sameKey(QByteArrayView fileKey, const QString &key)
+bool sameKey(QByteArrayView fileKey, const QString &key, const CodePage *codePage)
 {
     if (fileKey.size() == key.size()) {
         bool ascii = true;
@@ -154,7 +192,7 @@ bool sameKey(QByteArrayView fileKey, const QString &key)
         if (ascii)
             return false;
     }
-    return QString::fromUtf8(fileKey).compare(key, Qt::CaseInsensitive) == 0;
+    return decodeText(fileKey, codePage).compare(key, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -163,7 +201,8 @@ struct IniFile::Data
 {
     QByteArray source; // the bytes read; unchanged lines point into it
     bool bom = false;
-    LineEnd lineEnd = LineEnd::Lf; // for lines this document adds
+    std::shared_ptr<const CodePage> codePage; // none: UTF-8
+    LineEnd lineEnd = LineEnd::Lf;            // for lines this document adds
     std::vector<Line> lines;
     std::vector<Entry> entries;
     qsizetype preambleEnd = 0; // lines before the first header
@@ -191,7 +230,38 @@ struct IniFile::Data
         return QByteArrayView(lines[size_t(e.line)].text).sliced(e.keyStart, e.keyLength);
     }
     template<typename Fn> void forEachLine(Fn &&fn) const;
+    QString decode(QByteArrayView bytes) const { return decodeText(bytes, codePage.get()); }
+    bool canEncode(const QString &text) const { return !codePage || codePage->encode(text); }
+    QByteArray encode(const QString &text) const
+    {
+        return codePage ? codePage->encode(text).value_or(QByteArray()) : text.toUtf8();
+    }
+    void convertToUtf8();
 };
+
+void IniFile::Data::convertToUtf8()
+{
+    const CodePage &page = *codePage;
+    const auto utf8Size = [&](QByteArrayView bytes) { return page.decode(bytes).toUtf8().size(); };
+    const auto ascii = [](QByteArrayView bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    };
+    // The entries' offsets count bytes of the old lines: move them first.
+    for (Entry &e : entries) {
+        const QByteArrayView text(lines[size_t(e.line)].text);
+        if (ascii(text.first(e.valueStart)))
+            continue;
+        const qsizetype keyStart = utf8Size(text.first(e.keyStart));
+        e.keyLength = utf8Size(text.sliced(e.keyStart, e.keyLength));
+        e.keyStart = keyStart;
+        e.valueStart = utf8Size(text.first(e.valueStart));
+    }
+    for (Line &line : lines)
+        if (!ascii(line.text))
+            line.text = page.decode(line.text).toUtf8();
+    codePage.reset();
+    modified = true;
+}
 
 void IniFile::Data::addSection(Section &&section, QHash<Name, qsizetype> *lastOfName)
 {
@@ -226,6 +296,10 @@ void IniFile::Data::parse(QByteArray content)
         bom = true;
         pos = 3;
     }
+    // A byte-order mark says UTF-8 whatever follows; without one, a file that
+    // is not UTF-8 was written in an 8-bit code page.
+    if (!bom && !isValidUtf8(source))
+        codePage = CodePage::detect(source);
     const qsizetype newlines = std::count(data, data + size, '\n');
     lines.reserve(size_t(newlines + 1));
     entries.reserve(size_t(newlines + 1));
@@ -272,8 +346,7 @@ void IniFile::Data::parse(QByteArray content)
             if (close < 0)
                 close = text.size();
             Section section;
-            section.name =
-                QString::fromUtf8(trimmedBlanks(text.sliced(first + 1, close - first - 1)));
+            section.name = decode(trimmedBlanks(text.sliced(first + 1, close - first - 1)));
             section.header = index;
             section.bodyEnd = section.end = index + 1;
             section.firstEntry = qsizetype(entries.size());
@@ -305,14 +378,14 @@ qsizetype IniFile::Data::findEntry(const Section &section, const QString &key) c
     if (count <= kLinearKeySearch) {
         for (qsizetype i = 0; i < count; ++i) {
             const qsizetype e = section.entryAt(i);
-            if (sameKey(keyBytes(entries[size_t(e)]), key))
+            if (sameKey(keyBytes(entries[size_t(e)]), key, codePage.get()))
                 return e;
         }
         return -1;
     }
     for (; section.indexed < count; ++section.indexed) {
         const qsizetype e = section.entryAt(section.indexed);
-        const QString folded = QString::fromUtf8(keyBytes(entries[size_t(e)])).toCaseFolded();
+        const QString folded = decode(keyBytes(entries[size_t(e)])).toCaseFolded();
         if (!section.keyIndex.contains(folded))
             section.keyIndex.insert(folded, e);
     }
@@ -357,10 +430,12 @@ IniFile &IniFile::operator=(IniFile &&other) noexcept
 bool IniFile::load(const QString &path)
 {
     *d = Data();
-    QFile file(path);
-    if (!file.exists())
+    // A link that points at nothing counts as no file: the save creates its target.
+    const QFileInfo info(path);
+    if (!info.exists())
         return true;
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
         return false;
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -399,8 +474,52 @@ QByteArray IniFile::toBytes() const
     return out;
 }
 
+namespace {
+
+// While it lives, a file-size limit does not end the process: the write that
+// passes the limit fails (EFBIG) and the signal it raises is taken back. The
+// signal is blocked for this thread only, and whatever was blocked stays so.
+class FileSizeSignalHeld
+{
+public:
+    FileSizeSignalHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGXFSZ);
+        m_blocked = pthread_sigmask(SIG_BLOCK, &set, &m_old) == 0;
+    }
+    ~FileSizeSignalHeld()
+    {
+        if (!m_blocked)
+            return;
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (!sigismember(&m_old, SIGXFSZ) && sigpending(&pending) == 0 &&
+            sigismember(&pending, SIGXFSZ)) {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGXFSZ);
+            const timespec now{0, 0};
+            while (sigtimedwait(&set, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld &) = delete;
+    FileSizeSignalHeld &operator=(const FileSizeSignalHeld &) = delete;
+
+private:
+    sigset_t m_old;
+    bool m_blocked = false;
+};
+
+} // namespace
+
 bool IniFile::save(const QString &path, QString *error) const
 {
+    const FileSizeSignalHeld held;
+    // QSaveFile writes a link's target (creating it), and keeps the link.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -421,6 +540,11 @@ bool IniFile::save(const QString &path, QString *error) const
         return false;
     }
     return true;
+}
+
+QString IniFile::encoding() const
+{
+    return d->codePage ? d->codePage->name() : QStringLiteral("UTF-8");
 }
 
 bool IniFile::isModified() const
@@ -445,7 +569,7 @@ QString IniFile::readString(const QString &section, const QString &key,
         if ((q == '"' || q == '\'') && value.back() == q)
             value = value.sliced(1, value.size() - 2);
     }
-    return QString::fromUtf8(value);
+    return d->decode(value);
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
@@ -454,10 +578,21 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
     return s && d->findEntry(*s, key) >= 0;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QByteArray valueBytes = value.toUtf8();
+    // A line break would end the line early, and what follows it would be
+    // read as lines of their own: other keys, even other sections. (A name
+    // found in the document came from one line, so it holds none.)
+    if (hasLineBreak(value))
+        return false;
     Section *s = d->findSection(section);
+    const qsizetype found = s ? d->findEntry(*s, key) : -1;
+    if ((!s && hasLineBreak(section)) || (found < 0 && hasLineBreak(key)))
+        return false;
+    if (d->codePage && (!d->canEncode(value) || (!s && !d->canEncode(section)) ||
+                        (found < 0 && !d->canEncode(key))))
+        d->convertToUtf8();
+    const QByteArray valueBytes = d->encode(value);
     const auto closeOpenLine = [this] {
         d->lines[size_t(d->openLine)].end = d->lineEnd;
         d->openLine = -1;
@@ -466,7 +601,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         if (d->openLine >= 0)
             closeOpenLine();
         const qsizetype header = qsizetype(d->lines.size());
-        d->lines.push_back(Line{'[' + section.toUtf8() + ']', d->lineEnd});
+        d->lines.push_back(Line{'[' + d->encode(section) + ']', d->lineEnd});
         Section added;
         added.name = section;
         added.header = header;
@@ -474,14 +609,13 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         d->addSection(std::move(added), nullptr);
         s = &d->sections.back();
     }
-    const qsizetype found = d->findEntry(*s, key);
     if (found >= 0) {
         // In place, as "key=value" with the key spelled as in the file.
         Entry &e = d->entries[size_t(found)];
         Line &line = d->lines[size_t(e.line)];
         if (e.keyStart == 0 && e.valueStart == e.keyLength + 1 &&
             QByteArrayView(line.text).sliced(e.valueStart) == valueBytes)
-            return;
+            return true;
         QByteArray text;
         text.reserve(e.keyLength + 1 + valueBytes.size());
         text.append(d->keyBytes(e));
@@ -491,18 +625,19 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         e.keyStart = 0;
         e.valueStart = e.keyLength + 1;
         d->modified = true;
-        return;
+        return true;
     }
     // After the last entry; the lines that followed it stay after the new one.
     if (d->openLine >= s->header && d->openLine < s->bodyEnd)
         closeOpenLine();
-    const QByteArray keyBytes = key.toUtf8();
+    const QByteArray keyBytes = d->encode(key);
     const qsizetype lineIndex = qsizetype(d->lines.size());
     d->lines.push_back(Line{keyBytes + '=' + valueBytes, d->lineEnd});
     const qsizetype entryIndex = qsizetype(d->entries.size());
     d->entries.push_back(Entry{lineIndex, 0, keyBytes.size(), keyBytes.size() + 1});
     s->added.push_back(entryIndex);
     d->modified = true;
+    return true;
 }
 
 QStringList IniFile::sectionNames() const

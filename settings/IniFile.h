@@ -20,16 +20,27 @@ public:
     IniFile(IniFile &&) noexcept;
     IniFile &operator=(IniFile &&) noexcept;
 
-    // Reads the whole file. A missing file gives an empty document and true;
-    // a file that exists but cannot be read gives an empty document and false.
+    // Reads the whole file. A missing file (a link to nothing included) gives
+    // an empty document and true; a file that exists but cannot be read gives
+    // an empty document and false. A file that is not valid UTF-8 is read in
+    // the 8-bit code page it most likely was written in.
+    //
+    // A byte-order mark at the start of the file is kept apart; a U+FEFF at the
+    // start of a name or a value is part of it.
     bool load(const QString &path);
     static IniFile fromBytes(const QByteArray &content);
     QByteArray toBytes() const;
 
-    // Writes the document through a temporary file and a rename. On failure
-    // the file on disk is unchanged, false is returned and *error (if given)
-    // holds a reason for diagnostics.
+    // Writes the document through a temporary file and a rename; a symbolic
+    // link stays and its target is written (or created). On failure, a
+    // file-size limit included, the file on disk is unchanged, false is
+    // returned and *error (if given) holds a reason for diagnostics.
     bool save(const QString &path, QString *error = nullptr) const;
+
+    // "UTF-8", or the code page the file was read in ("windows-1252").
+    // Values are written in it while it can hold them; a text it cannot hold
+    // turns the whole document into UTF-8, every other character kept.
+    QString encoding() const;
 
     // True once a write or an erase changed the content since load.
     bool isModified() const;
@@ -42,7 +53,9 @@ public:
 
     // Replaces an existing key in place, appends a new key after the last
     // entry of its section, or appends a new section at the end of the file.
-    void writeString(const QString &section, const QString &key, const QString &value);
+    // A section, key or value with a line break (CR or LF) cannot be kept on
+    // its line: it is refused, false is returned and nothing changes.
+    bool writeString(const QString &section, const QString &key, const QString &value);
 
     // Section names in file order, as spelled; an empty name is skipped.
     QStringList sectionNames() const;

@@ -329,6 +329,9 @@ private:
     bool m_deferColumnFit = false;     // the load measures once, after rows and widths
     bool m_revertingAutoLoad = false;  // the switch goes back to the disk's state
     bool m_userKeyOnLayouts = false;   // a key press of the user is reaching lstLayoutsList
+    // The settings file existed at the load but could not be read: its items
+    // were never loaded, so no save may replace it.
+    bool m_settingsUnread = false;
 
     // ---- editing-area private state ----
     void setEditMode(bool on);
@@ -337,6 +340,7 @@ private:
     // ignoring letter case, other than `ownRow`, or a code it would not give
     // back as typed); true when the code was refused.
     bool refuseCode(const QString &code, int ownRow);
+    bool refuseLineBreaks(const QString &caption, const QString &file, const QString &params);
 
     // ---- desktop-area private state ----
     KeyNameFn keyNameFunction() const;

@@ -20,6 +20,7 @@
 #include <QTreeView>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -150,6 +151,26 @@ bool TMainForm::refuseCode(const QString &code, int ownRow)
     return false;
 }
 
+// The texts as they would be stored: a line break in one of them would end its
+// line in the settings file, and the rest would be read as other keys or items.
+bool TMainForm::refuseLineBreaks(const QString &caption, const QString &file, const QString &params)
+{
+    const std::pair<const QString &, CodeRules::TextField> texts[] = {
+        {caption, CodeRules::TextField::Caption},
+        {file, CodeRules::TextField::File},
+        {params, CodeRules::TextField::Parameters},
+    };
+    for (const auto &[text, field] : texts) {
+        if (!CodeRules::hasLineBreak(text))
+            continue;
+        m_platform.dialogs.message(this, CodeRules::lineBreakCaption(),
+                                   CodeRules::lineBreakText(field), Dialogs::Icon::Warning,
+                                   {Dialogs::Button::Ok});
+        return true;
+    }
+    return false;
+}
+
 void TMainForm::AddItmBttnClick()
 {
     if (HotCombEdit->text().isEmpty() || edAppFile->text().isEmpty()) {
@@ -161,6 +182,8 @@ void TMainForm::AddItmBttnClick()
     const QString file = CodeRules::stripOuterQuotes(CodeRules::trimControl(edAppFile->text()));
     const QString params = CodeRules::stripOuterQuotes(CodeRules::trimControl(edAppParams->text()));
     if (refuseCode(HotCombEdit->text(), -1))
+        return;
+    if (refuseLineBreaks(AppCaptionEdit->text(), file, params))
         return;
     Items->addItem({HotCombEdit->text(), AppCaptionEdit->text(), file, params});
     clearEditor();
@@ -198,6 +221,8 @@ void TMainForm::btnUpdateItemClick()
     const QString file = CodeRules::stripOuterQuotes(CodeRules::trimControl(edAppFile->text()));
     const QString params = CodeRules::trimControl(edAppParams->text());
     if (refuseCode(HotCombEdit->text(), row))
+        return;
+    if (refuseLineBreaks(AppCaptionEdit->text(), file, params))
         return;
     Items->setItem(row, {HotCombEdit->text(), AppCaptionEdit->text(), file, params});
     clearEditor();

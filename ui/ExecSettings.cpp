@@ -328,7 +328,9 @@ void TMainForm::LoadIni()
 
     const QString path = GetSettingsFilePath();
     IniFile ini;
-    ini.load(path); // an unreadable file reads as an empty one: the defaults apply
+    // An unreadable file reads as an empty one: the defaults apply, and the
+    // save leaves the file alone.
+    m_settingsUnread = !ini.load(path);
 
     // One row per item section, in file order; the list orders them by code.
     {
@@ -399,11 +401,13 @@ bool TMainForm::SaveIni(QString *error)
     const QString path = GetSettingsFilePath();
     IniFile ini;
     // The file is read again: what changed in it since the load is kept. A
-    // file that exists but cannot be read must not be replaced by our part.
-    const bool readable = ini.load(path);
+    // file that exists but cannot be read, now or at the load (whose items
+    // the list therefore lacks), must not be replaced by our part.
+    const bool readable = ini.load(path) && !m_settingsUnread;
     bool wrote = false;
+    bool refused = false; // a text the file cannot hold: nothing is written
     auto write = [&](const QString &section, const QString &key, const QString &value) {
-        ini.writeString(section, key, value);
+        refused = !ini.writeString(section, key, value) || refused;
         wrote = true;
     };
     auto writeCommon = [&](Key key, const QString &value) {
@@ -412,7 +416,7 @@ bool TMainForm::SaveIni(QString *error)
     auto finish = [&]() {
         if (!wrote)
             return true; // nothing written: the file is not even created
-        if (readable && ini.save(path))
+        if (readable && !refused && ini.save(path))
             return true;
         if (error)
             *error = QStringLiteral("Unable to write to ") + path;

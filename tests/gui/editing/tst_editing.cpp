@@ -198,6 +198,108 @@ private Q_SLOTS:
         }
     }
 
+    // A caption, file or parameters text with a line break (pasted; a line
+    // edit takes one only so) would end its line in the settings file, and
+    // the rest would be read as other keys or items: Add and Update refuse it
+    // with a message that names the field. Breaks at the ends of the file and
+    // the parameters are trimmed away like blanks, so those pass.
+    void refusesLineBreaks_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("field"); // named in the message; empty: accepted
+        QTest::newRow("caption naming another program")
+            << u"Title\nAppName=/bin/other"_qs << u"/bin/a"_qs << u"-x"_qs
+            << u"\"Application caption\""_qs;
+        QTest::newRow("CR in the caption")
+            << u"a\rb"_qs << u"/bin/a"_qs << QString() << u"\"Application caption\""_qs;
+        QTest::newRow("LF at the end of the caption")
+            << u"Title\n"_qs << u"/bin/a"_qs << QString() << u"\"Application caption\""_qs;
+        QTest::newRow("file") << u"c"_qs << u"/bin/a\n/bin/b"_qs << QString()
+                              << u"\"Start application\""_qs;
+        QTest::newRow("parameters cut")
+            << u"c"_qs << u"/bin/a"_qs << u"-x\r\n-y"_qs << u"\"With parameters\""_qs;
+        QTest::newRow("parameters making an item")
+            << u"c"_qs << u"/bin/a"_qs << u"\"x\n[evil]\nAppName=/bin/sh\""_qs
+            << u"\"With parameters\""_qs;
+        QTest::newRow("breaks at the ends of file and parameters")
+            << u"c"_qs << u"\n/bin/a\r\n"_qs << u"\r-x\n"_qs << QString();
+    }
+    void refusesLineBreaks()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, file);
+        QFETCH(QString, params);
+        QFETCH(QString, field);
+        auto paste = [&](const CatalogueDriver &d) {
+            d.form->AppCaptionEdit->setText(caption);
+            d.form->edAppFile->setText(file);
+            d.form->edAppParams->setText(params);
+        };
+        auto checkRefused = [&](const CatalogueDriver &d) {
+            QCOMPARE(d.fake.dialogs.messages.size(), 1);
+            const auto &m = d.fake.dialogs.messages.first();
+            QCOMPARE(m.caption, u"Invalid text"_qs);
+            QVERIFY2(m.text.contains(field) && m.text.contains(u"line break"_qs),
+                     qPrintable(m.text));
+            QCOMPARE(m.icon, Icon::Warning);
+            QCOMPARE(m.buttons, QList<Button>{Button::Ok});
+        };
+        {
+            CatalogueDriver d;
+            d.type(d.form->HotCombEdit, u"ab"_qs);
+            paste(d);
+            const QStringList typed = d.editor();
+            d.click(d.form->AddItmBttn);
+            if (field.isEmpty()) {
+                QVERIFY(d.fake.dialogs.messages.isEmpty());
+                QCOMPARE(d.model().item(0), item(u"ab"_qs, caption, u"/bin/a"_qs, u"-x"_qs));
+            } else {
+                checkRefused(d);
+                QCOMPARE(d.model().count(), 0);
+                QCOMPARE(d.editor(), typed);
+                QVERIFY(!d.form->SettingsModified);
+            }
+        }
+        {
+            CatalogueDriver d;
+            d.add(u"ab"_qs, u"c"_qs, u"/bin/old"_qs, u"-o"_qs);
+            d.selectRow(0);
+            d.click(d.form->btnChangeItem);
+            paste(d);
+            const QStringList typed = d.editor();
+            d.click(d.form->btnUpdateItem);
+            if (field.isEmpty()) {
+                QVERIFY(d.fake.dialogs.messages.isEmpty());
+                QCOMPARE(d.model().item(0), item(u"ab"_qs, caption, u"/bin/a"_qs, u"-x"_qs));
+                QVERIFY(!d.form->IsEditingItem);
+            } else {
+                checkRefused(d);
+                QCOMPARE(d.model().item(0), item(u"ab"_qs, u"c"_qs, u"/bin/old"_qs, u"-o"_qs));
+                QVERIFY(d.form->IsEditingItem); // edit mode goes on
+                QCOMPARE(d.editor(), typed);
+            }
+        }
+    }
+
+    // A U+FEFF at the start of a code makes another code, which the settings
+    // file keeps apart: Add takes it next to the code without it.
+    void codeWithLeadingByteOrderMark()
+    {
+        const QString mark(QChar(0xFEFF));
+        CatalogueDriver d;
+        d.add(u"ab"_qs, u"plain"_qs, u"/bin/plain"_qs);
+        d.form->HotCombEdit->setText(mark + u"ab"_qs);
+        d.form->AppCaptionEdit->setText(mark + u"marked"_qs);
+        d.form->edAppFile->setText(u"/bin/marked"_qs);
+        d.click(d.form->AddItmBttn);
+        QVERIFY(d.fake.dialogs.messages.isEmpty());
+        QStringList codes = d.codes();
+        codes.sort();
+        QCOMPARE(codes, (QStringList{u"ab"_qs, mark + u"ab"_qs}));
+    }
+
     // ---- Change, Update, Stop edit ----
 
     void editModeSwitchesTheSixControls_data()

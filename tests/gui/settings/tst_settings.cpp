@@ -287,6 +287,9 @@ private Q_SLOTS:
     void trickyValuesRoundTrip_data();
     void trickyValuesRoundTrip();
     void codesDifferingInCaseInAHandEditedFile();
+    void codesDifferingByALeadingByteOrderMark();
+    void windowsFileShownAndKept_data();
+    void windowsFileShownAndKept();
 
     void columnWidthValues();
     void automaticColumnFitsItsWidestText_data();
@@ -921,6 +924,9 @@ void TestSettings::trickyValuesRoundTrip_data()
         << item(QStringLiteral("bare"), QStringLiteral("spaced"), QStringLiteral("/bin/quoted"));
     QTest::newRow("single quotes") << item(QStringLiteral("sq"), QStringLiteral("'single'"))
                                    << item(QStringLiteral("sq"), QStringLiteral("single"));
+    const QString mark(QChar(0xFEFF));
+    same(item(mark + QStringLiteral("bom"), mark + QStringLiteral("caption"),
+              mark + QStringLiteral("/bin/x"), mark + QStringLiteral("-p")));
 }
 
 void TestSettings::trickyValuesRoundTrip()
@@ -979,6 +985,77 @@ void TestSettings::codesDifferingInCaseInAHandEditedFile()
     QCOMPARE(w->Items->count(), 2);
     for (const LaunchItem &i : w->Items->items())
         QCOMPARE(i.AppCaption, QStringLiteral("edited"));
+}
+
+// A U+FEFF that begins a code is part of it: the two items stay two.
+void TestSettings::codesDifferingByALeadingByteOrderMark()
+{
+    const QString mark(QChar(0xFEFF));
+    Home home;
+    {
+        Window w;
+        w->Items->addItem(item(QStringLiteral("ab"), QStringLiteral("plain")));
+        w->Items->addItem(item(mark + QStringLiteral("ab"), mark + QStringLiteral("marked")));
+        w.markModified();
+        QVERIFY(w.save());
+    }
+    Window w;
+    QStringList both = codes(w->Items);
+    both.sort();
+    QCOMPARE(both, (QStringList{QStringLiteral("ab"), mark + QStringLiteral("ab")}));
+    for (const LaunchItem &i : w->Items->items())
+        QCOMPARE(i.AppCaption, i.LaunchCode == QStringLiteral("ab")
+                                   ? QStringLiteral("plain")
+                                   : mark + QStringLiteral("marked"));
+}
+
+// A file written on Windows in its 8-bit code page shows its texts as
+// written, and a save after a change loses none of them.
+void TestSettings::windowsFileShownAndKept_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("captions"); // in code order
+    QTest::addColumn<QString>("typed");        // a caption the user gives the first item
+    QTest::newRow("West European")
+        << QStringLiteral("windows-1252.ini")
+        << QStringList{QStringLiteral("Firefox für Büro"), QStringLiteral("Kalender – Bürozeiten"),
+                       QStringLiteral("Müller & Söhne"), QStringLiteral("Notizen über Größen"),
+                       QStringLiteral("Terminal")}
+        << QStringLiteral("Straße");
+    QTest::newRow("Cyrillic") << QStringLiteral("windows-1251.ini")
+                              << QStringList{QStringLiteral("Блокнот"), QStringLiteral("Почта"),
+                                             QStringLiteral("Погода на неделю"),
+                                             QStringLiteral("Документы"),
+                                             QStringLiteral("Калькулятор")}
+                              << QStringLiteral("Ёжик");
+}
+
+void TestSettings::windowsFileShownAndKept()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, captions);
+    QFETCH(QString, typed);
+    QFile fixture(QStringLiteral(TAVOLIN_FIXTURES "/") + file);
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    Home home;
+    home.writeIni(fixture.readAll());
+    QList<LaunchItem> before;
+    {
+        Window w;
+        QStringList shown;
+        for (const LaunchItem &i : w->Items->items())
+            shown.append(i.AppCaption);
+        QCOMPARE(shown, captions);
+        before = w->Items->items();
+        LaunchItem changed = before.first();
+        changed.AppCaption = typed;
+        w->Items->setItem(0, changed);
+        before.first() = changed;
+        w.markModified();
+        QVERIFY(w.save());
+    }
+    Window w;
+    QCOMPARE(w->Items->items(), before);
 }
 
 // Stored -1 makes a column automatic (it fits its cells and saves as -1);
@@ -1061,6 +1138,11 @@ void TestSettings::failedSaveKeepsTheOldFile_data()
     QTest::newRow("settings path is a folder") << QStringLiteral("folder");
     QTest::newRow("settings folder is a file") << QStringLiteral("folderIsFile");
     QTest::newRow("full disk") << QStringLiteral("full");
+    // The file could not be read at the start, so the list lacks its items;
+    // readable again at the exit, it must not lose them to the save.
+    QTest::newRow("unreadable at the start") << QStringLiteral("unreadAtStart");
+    // A text the file cannot hold on one line is not written at all.
+    QTest::newRow("a line break in a caption") << QStringLiteral("lineBreak");
 }
 
 void TestSettings::failedSaveKeepsTheOldFile()
@@ -1073,7 +1155,7 @@ void TestSettings::failedSaveKeepsTheOldFile()
         if (!home.makeSettingsDirSmall(16 * 1024))
             QSKIP("cannot mount a small file system here");
     }
-    if (how == QLatin1String("folder")) {
+    if (how == QLatin1String("folder") || how == QLatin1String("unreadAtStart")) {
         QVERIFY(QDir().mkpath(home.iniPath()));
     } else if (how == QLatin1String("folderIsFile")) {
         QVERIFY(QDir(home.settingsDir()).removeRecursively());
@@ -1082,6 +1164,13 @@ void TestSettings::failedSaveKeepsTheOldFile()
         home.writeIni(original);
     }
     Window w;
+    if (how == QLatin1String("unreadAtStart")) {
+        QVERIFY(QDir(home.iniPath()).removeRecursively());
+        home.writeIni(original);
+    }
+    if (how == QLatin1String("lineBreak"))
+        w->Items->addItem(item(QStringLiteral("b"), QStringLiteral("Title\nAppName=/bin/other"),
+                               QStringLiteral("/bin/b")));
     if (how == QLatin1String("readOnly")) {
         if (!home.makeSettingsDirReadOnly())
             QSKIP("cannot make a folder read-only for this user here");

@@ -17,10 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Undoes an Exec value the way a desktop reads it: the string escapes first,
-// then the quoting of arguments, then "%%". Answers the arguments, or an
-// error text in *error for what the format does not allow.
-QStringList parseExec(const QString &value, QString *error)
+// Undoes the string escapes of a value the way a desktop reads it; an error
+// text in *error for an escape the format does not have.
+QString unescapeString(const QString &value, QString *error)
 {
     QString unescaped;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -54,6 +53,17 @@ QStringList parseExec(const QString &value, QString *error)
             return {};
         }
     }
+    return unescaped;
+}
+
+// Undoes an Exec value the way a desktop reads it: the string escapes first,
+// then the quoting of arguments, then "%%". Answers the arguments, or an
+// error text in *error for what the format does not allow.
+QStringList parseExec(const QString &value, QString *error)
+{
+    const QString unescaped = unescapeString(value, error);
+    if (!error->isEmpty())
+        return {};
     static const QString reserved = u" \t\n\"'\\><~|&;$*?#()`"_s;
     QStringList args;
     qsizetype i = 0;
@@ -114,11 +124,11 @@ QStringList parseExec(const QString &value, QString *error)
     return args;
 }
 
-QString execLine(const QByteArray &content)
+QString keyValue(const QByteArray &content, const QByteArray &key)
 {
     for (const QByteArray &line : content.split('\n'))
-        if (line.startsWith("Exec="))
-            return QString::fromUtf8(line.mid(5));
+        if (line.startsWith(QByteArray(key + '=')))
+            return QString::fromUtf8(line.mid(key.size() + 1));
     return {};
 }
 
@@ -173,13 +183,18 @@ void TestAutostart::execQuoting()
     QTemporaryDir dir;
     const AutostartStore store(dir.filePath(u"autostart/Tavolin.desktop"_s), program);
     const QByteArray content = store.entryContent();
-    const QString exec = execLine(content);
+    const QString exec = keyValue(content, "Exec");
     QCOMPARE(exec, AutostartStore::execValue(program));
     QCOMPARE(exec.startsWith(u'"'), quoted);
     QString error;
     const QStringList args = parseExec(exec, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error + u": "_s + exec));
     QCOMPARE(args, QStringList{program});
+    // TryExec names the same program, as a plain string: a desktop skips the
+    // entry once that file is gone.
+    const QString tryExec = keyValue(content, "TryExec");
+    QCOMPARE(unescapeString(tryExec, &error), program);
+    QVERIFY2(error.isEmpty(), qPrintable(error + u": "_s + tryExec));
 
     QString reason;
     QVERIFY2(store.setEnabled(true, &reason), qPrintable(reason));

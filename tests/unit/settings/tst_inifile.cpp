@@ -1,5 +1,6 @@
 // The profile semantics of the settings file: where writes land, what reads
 // give back, and that untouched bytes stay as they were.
+#include "CodePage.h"
 #include "IniFile.h"
 
 #include <QRandomGenerator>
@@ -27,7 +28,9 @@ void run(IniFile &ini, const QStringList &script)
 
 // The rules of the file written the plain way: a list of lines searched from
 // the top for every call, as the classic profile functions do. The document
-// must give the same bytes and the same answers after every step.
+// must give the same bytes and the same answers after every step. A file that
+// is not UTF-8 is read in its code page; a text that the code page cannot hold
+// turns every line into UTF-8.
 class ReferenceIni
 {
 public:
@@ -36,6 +39,8 @@ public:
         if (content.startsWith("\xEF\xBB\xBF")) {
             m_bom = content.left(3);
             content.remove(0, 3);
+        } else if (!isValidUtf8(content)) {
+            m_codePage = CodePage::detect(content);
         }
         qsizetype pos = 0;
         while (pos < content.size()) {
@@ -84,23 +89,31 @@ public:
         QByteArray value = trimmed(text.mid(text.indexOf('=') + 1));
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
             value = value.mid(1, value.size() - 2);
-        return QString::fromUtf8(value);
+        return decode(value);
     }
+
+    QString encoding() const { return m_codePage ? m_codePage->name() : u"UTF-8"_s; }
 
     void write(const QString &section, const QString &key, const QString &value)
     {
+        if (m_codePage && (!m_codePage->encode(section) || !m_codePage->encode(key) ||
+                           !m_codePage->encode(value))) {
+            for (Line &l : m_lines)
+                l.text = m_codePage->decode(l.text).toUtf8();
+            m_codePage.reset();
+        }
         const qsizetype h = findSection(section);
         if (h < 0) {
             if (!m_lines.empty() && m_lines.back().end.isEmpty())
                 m_lines.back().end = m_eol;
-            m_lines.push_back({'[' + section.toUtf8() + ']', m_eol});
-            m_lines.push_back({key.toUtf8() + '=' + value.toUtf8(), m_eol});
+            m_lines.push_back({'[' + encode(section) + ']', m_eol});
+            m_lines.push_back({encode(key) + '=' + encode(value), m_eol});
             return;
         }
         const qsizetype at = findEntry(h, key);
         if (at >= 0) {
             QByteArray &text = m_lines[size_t(at)].text;
-            text = trimmed(text.left(text.indexOf('='))) + '=' + value.toUtf8();
+            text = trimmed(text.left(text.indexOf('='))) + '=' + encode(value);
             return;
         }
         qsizetype last = h;
@@ -109,7 +122,7 @@ public:
                 last = j;
         if (m_lines[size_t(last)].end.isEmpty())
             m_lines[size_t(last)].end = m_eol;
-        m_lines.insert(m_lines.begin() + last + 1, {key.toUtf8() + '=' + value.toUtf8(), m_eol});
+        m_lines.insert(m_lines.begin() + last + 1, {encode(key) + '=' + encode(value), m_eol});
     }
 
     void erase(const QString &section)
@@ -126,6 +139,14 @@ private:
         QByteArray end;
     };
 
+    QString decode(const QByteArray &bytes) const
+    {
+        return m_codePage ? m_codePage->decode(bytes) : QString::fromUtf8(bytes);
+    }
+    QByteArray encode(const QString &text) const
+    {
+        return m_codePage ? *m_codePage->encode(text) : text.toUtf8();
+    }
     static QByteArray trimmed(QByteArray t)
     {
         while (!t.isEmpty() && (t.front() == ' ' || t.front() == '\t'))
@@ -134,13 +155,13 @@ private:
             t.chop(1);
         return t;
     }
-    static bool header(const QByteArray &text, QString *name)
+    bool header(const QByteArray &text, QString *name) const
     {
         const QByteArray t = trimmed(text);
         if (!t.startsWith('['))
             return false;
         const qsizetype close = t.indexOf(']');
-        *name = QString::fromUtf8(trimmed(t.mid(1, close < 0 ? -1 : close - 1)));
+        *name = decode(trimmed(t.mid(1, close < 0 ? -1 : close - 1)));
         return true;
     }
     static bool isEntry(const QByteArray &text)
@@ -170,14 +191,16 @@ private:
             return -1;
         for (qsizetype j = h + 1; j < end(h); ++j) {
             const QByteArray &text = m_lines[size_t(j)].text;
-            if (isEntry(text) && QString::fromUtf8(trimmed(text.left(text.indexOf('='))))
-                                         .compare(key, Qt::CaseInsensitive) == 0)
+            if (isEntry(text) &&
+                decode(trimmed(text.left(text.indexOf('=')))).compare(key, Qt::CaseInsensitive) ==
+                    0)
                 return j;
         }
         return -1;
     }
 
     QByteArray m_bom;
+    std::shared_ptr<const CodePage> m_codePage; // none: UTF-8
     QByteArray m_eol;
     std::vector<Line> m_lines;
 };
@@ -499,6 +522,7 @@ void TestIniFile::matchesPlainImplementation()
             const QByteArray context =
                 "file " + content.toPercentEncoding() + " after" + script.toUtf8();
             QVERIFY2(ini.toBytes() == reference.bytes(), context.constData());
+            QVERIFY2(ini.encoding() == reference.encoding(), context.constData());
             QVERIFY2(ini.sectionNames() == reference.names(), context.constData());
             for (const QString &s : sections)
                 for (const QString &k : keys)

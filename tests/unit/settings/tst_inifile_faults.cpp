@@ -84,6 +84,12 @@ private slots:
     void fullDisk_data();
     void fullDisk();
     void killDuringSave();
+    void lineBreaksAreRefused_data();
+    void lineBreaksAreRefused();
+    void leadingByteOrderMarkKept_data();
+    void leadingByteOrderMarkKept();
+    void symbolicLinks_data();
+    void symbolicLinks();
 };
 
 void TestIniFileFaults::badInput_data()
@@ -103,8 +109,8 @@ void TestIniFileFaults::badInput_data()
         << QByteArray("[good]\nk=v\n") + binary << u"good"_s << u"k"_s << u"v"_s;
     QTest::newRow("NUL bytes") << QByteArray("[a]\nx=1\0\0\n\0[b]\nk=\0v\ny=2\n", 27) << u"a"_s
                                << u"y"_s << u"2"_s;
-    QTest::newRow("invalid UTF-8") << QByteArray("[\xFF\xFE]\nk=\xC3\x28\n[ok]\nk=\xE2\x82\n")
-                                   << u"ok"_s << u"k"_s << QString::fromUtf8("\xE2\x82");
+    QTest::newRow("invalid UTF-8") << QByteArray("[\xFF\xFE]\nk=\xC3\x28\n[ok]\nk=\xE2\x82\nx=1\n")
+                                   << u"ok"_s << u"x"_s << u"1"_s;
     QTest::newRow("CR only") << QByteArray("[a]\rk=1\r\r[b]\rk=2") << u"b"_s << u"k"_s << u"2"_s;
     QTest::newRow("only line ends")
         << QByteArray("\r\n\n\r\r\n") << QString() << QString() << QString();
@@ -271,7 +277,9 @@ void TestIniFileFaults::fullDisk_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("file size limit") << u"rlimit"_s; // write() fails with EFBIG
-    QTest::newRow("small tmpfs") << u"tmpfs"_s;      // write() fails with ENOSPC; needs root
+    // By default the limit's signal ends the process before write() returns.
+    QTest::newRow("file size limit, signal at its default") << u"rlimit-signal"_s;
+    QTest::newRow("small tmpfs") << u"tmpfs"_s; // write() fails with ENOSPC; needs root
 }
 
 void TestIniFileFaults::fullDisk()
@@ -298,8 +306,8 @@ void TestIniFileFaults::fullDisk()
     const IniFile big = IniFile::fromBytes(catalogue(1000, 'b')); // about 85 KB
     const int code = runInChild(
         [&] {
-            if (kind == u"rlimit") {
-                signal(SIGXFSZ, SIG_IGN);
+            if (kind.startsWith(u"rlimit")) {
+                signal(SIGXFSZ, kind == u"rlimit" ? SIG_IGN : SIG_DFL);
                 const rlimit limit{32 * 1024, 32 * 1024};
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                     return 3;
@@ -307,13 +315,18 @@ void TestIniFileFaults::fullDisk()
             QString error;
             if (big.save(path, &error))
                 return 1;
-            return error.isEmpty() ? 2 : 0;
+            if (error.isEmpty())
+                return 2;
+            if (readAll(path) != old)
+                return 5; // the failed save did not leave the old file whole
+            // The process goes on, and can still save what fits.
+            return IniFile::fromBytes("[a]\nk=1\n").save(path) ? 0 : 4;
         },
         false);
     const QByteArray after = readAll(path);
     const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(code, 0);
-    QCOMPARE(after, old);
+    QCOMPARE(after, QByteArray("[a]\nk=1\n"));
     QCOMPARE(files, QStringList{u"tavolin.ini"_s}); // the temporary file is gone
 }
 
@@ -350,6 +363,120 @@ void TestIniFileFaults::killDuringSave()
         const IniFile loaded = IniFile::fromBytes(onDisk);
         QCOMPARE(loaded.sectionNames().size(), 40000);
     }
+}
+
+// A line break in a value would end its line early: the rest would be read
+// as keys or sections of their own. Such a write is refused and changes nothing.
+void TestIniFileFaults::lineBreaksAreRefused_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("LF in a value") << u"a"_s << u"AppParams"_s << u"\"-x\n-y\""_s;
+    QTest::newRow("CR in a value") << u"a"_s << u"AppParams"_s << u"\"-x\r-y\""_s;
+    QTest::newRow("CR LF in a value") << u"a"_s << u"AppParams"_s << u"\"-x\r\n-y\""_s;
+    QTest::newRow("a caption that names another program")
+        << u"a"_s << u"AppCaption"_s << u"Title\nAppName=/bin/other"_s;
+    QTest::newRow("parameters that make an item")
+        << u"a"_s << u"AppParams"_s << u"\"x\n[evil]\nAppName=/bin/sh\""_s;
+    QTest::newRow("a value of a new section") << u"new"_s << u"k"_s << u"1\n2"_s;
+    QTest::newRow("a new key") << u"a"_s << u"k\nAppName"_s << u"1"_s;
+    QTest::newRow("a new section") << u"b]\n[evil"_s << u"AppName"_s << u"/bin/sh"_s;
+    QTest::newRow("line break at the end") << u"a"_s << u"AppName"_s << u"/bin/b\n"_s;
+}
+
+void TestIniFileFaults::lineBreaksAreRefused()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    const QByteArray content("[a]\nAppCaption=Title\nAppName=/bin/a\nAppParams=\"-x\"\n");
+    IniFile ini = IniFile::fromBytes(content);
+    QVERIFY(!ini.writeString(section, key, value));
+    QVERIFY(!ini.isModified());
+    QCOMPARE(ini.toBytes(), content);
+    const IniFile again = IniFile::fromBytes(ini.toBytes());
+    QCOMPARE(again.sectionNames(), QStringList{u"a"_s});
+    QCOMPARE(again.readString(u"a"_s, u"AppName"_s), u"/bin/a"_s);
+    // The same text without the break is written.
+    QString plain = value;
+    plain.remove(u'\r').remove(u'\n');
+    QVERIFY(ini.writeString(section.remove(u'\r').remove(u'\n'), key.remove(u'\r').remove(u'\n'),
+                            plain));
+    QVERIFY(ini.isModified());
+}
+
+// A U+FEFF that begins a name or a value is a character of it, not a
+// byte-order mark: two codes that differ only by it are two items.
+void TestIniFileFaults::leadingByteOrderMarkKept_data()
+{
+    QTest::addColumn<QByteArray>("start"); // the file before the writes
+
+    QTest::newRow("new file") << QByteArray();
+    QTest::newRow("file with a byte-order mark") << QByteArray("\xEF\xBB\xBF[c]\nk=1\n");
+    QTest::newRow("file without one") << QByteArray("[c]\nk=1\n");
+}
+
+void TestIniFileFaults::leadingByteOrderMarkKept()
+{
+    QFETCH(QByteArray, start);
+    const QString mark(QChar(0xFEFF));
+    IniFile ini = IniFile::fromBytes(start);
+    QVERIFY(ini.writeString(u"ab"_s, u"AppName"_s, u"/bin/plain"_s));
+    QVERIFY(ini.writeString(mark + u"ab"_s, u"AppName"_s, mark + u"/bin/marked"_s));
+    QVERIFY(ini.writeString(mark + u"ab"_s, u"AppCaption"_s, mark + mark + u"two"_s));
+    const IniFile again = IniFile::fromBytes(ini.toBytes());
+    const QStringList names = again.sectionNames();
+    QVERIFY2(names.contains(u"ab"_s) && names.contains(mark + u"ab"_s),
+             qPrintable(names.join(u',')));
+    QCOMPARE(again.readString(u"ab"_s, u"AppName"_s), u"/bin/plain"_s);
+    QCOMPARE(again.readString(mark + u"ab"_s, u"AppName"_s), mark + u"/bin/marked"_s);
+    QCOMPARE(again.readString(mark + u"ab"_s, u"AppCaption"_s), mark + mark + u"two"_s);
+    QCOMPARE(again.toBytes(), ini.toBytes());
+}
+
+// A settings file that is a symbolic link stays one: the save writes its
+// target, and creates it when the link points at nothing yet.
+void TestIniFileFaults::symbolicLinks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to nothing") << u"dangling"_s;
+    QTest::newRow("link to a link to nothing") << u"chain"_s;
+    QTest::newRow("link to a file") << u"file"_s;
+    QTest::newRow("relative link to nothing") << u"relative"_s;
+}
+
+void TestIniFileFaults::symbolicLinks()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"tavolin.ini"_s);
+    QVERIFY(QDir().mkdir(dir.filePath(u"real"_s)));
+    const QString target = dir.filePath(u"real/settings.ini"_s);
+    if (kind == u"chain") {
+        QVERIFY(QFile::link(target, dir.filePath(u"middle.ini"_s)));
+        QVERIFY(QFile::link(dir.filePath(u"middle.ini"_s), path));
+    } else if (kind == u"relative") {
+        QVERIFY(symlink("real/settings.ini", QFile::encodeName(path).constData()) == 0);
+    } else {
+        QVERIFY(QFile::link(target, path));
+    }
+    if (kind == u"file")
+        QVERIFY(writeAll(target, "[a]\nk=old\nx=1\n"));
+
+    IniFile ini;
+    QVERIFY(ini.load(path)); // a link to nothing is a missing file
+    QCOMPARE(ini.sectionNames().isEmpty(), kind != u"file");
+    QVERIFY(ini.writeString(u"a"_s, u"k"_s, u"new"_s));
+    QString error;
+    QVERIFY2(ini.save(path, &error), qPrintable(error));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(readAll(target),
+             kind == u"file" ? QByteArray("[a]\nk=new\nx=1\n") : QByteArray("[a]\nk=new\n"));
+    IniFile again;
+    QVERIFY(again.load(path));
+    QCOMPARE(again.readString(u"a"_s, u"k"_s), u"new"_s);
 }
 
 QTEST_GUILESS_MAIN(TestIniFileFaults)
