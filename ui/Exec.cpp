@@ -270,12 +270,14 @@ void TMainForm::createRunPage()
     ItemsList->header()->setSectionsMovable(false);
     ItemsList->header()->setStretchLastSection(false);
     ItemsList->header()->setHighlightSections(false);
-    // The captions fit the widths the list starts with: "Launch code" in the
-    // 50 pixels of the first column.
+    // "Launch code" fits the 50 pixels the first column starts with.
     {
         QHeaderView *header = ItemsList->header();
         const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-        header->setFont(fittingFont(header->font(), Items->headerCaption(0), 50 - 2 * margin - 2));
+        // For this caption alone: the header keeps its height and the others
+        // their font.
+        Items->setHeaderFont(
+            0, fittingFont(header->font(), Items->headerCaption(0), 50 - 2 * margin - 2));
     }
     // The four columns with text fit their contents; the last four are 50 wide.
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column) {

@@ -306,7 +306,8 @@ private:
     QList<QPointer<QWidget>> m_suspendedWindows; // parents before the windows they own
     QPointer<QWidget> m_frontWindow; // the owned window that takes the focus when shown again
     bool m_aboutOpen = false;
-    bool m_inTaskbar = false; // the latest hide went to the taskbar
+    bool m_inTaskbar = false;       // the latest hide went to the taskbar
+    bool m_startIconicHint = false; // the window system was told to start the window iconic
     bool m_ending = false;
     bool m_endingSession = false;
     bool m_firstShowDone = false;

@@ -374,11 +374,20 @@ void TMainForm::minimizeToTaskbar()
     show();
     setWindowState(windowState() | Qt::WindowMinimized);
     setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    m_startIconicHint = true;
 }
 
 void TMainForm::showApplicationNormally()
 {
     m_appState = AppState::Shown; // first, so the state change is not taken for the user's
+    if (m_startIconicHint && !isVisible()) {
+        // Our minimize of a window that was off the screen told the window
+        // system to start it iconic, and a window shown again from hidden
+        // would obey that: through a minimize and back, Qt tells it "normal".
+        setWindowState(windowState() | Qt::WindowMinimized);
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    m_startIconicHint = false;
     showNormal();
     resumeOwnedWindows();
 }

@@ -179,7 +179,7 @@ void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
     QVERIFY(x.waitUntil([&] { return !managedWindows(x).contains(window); }, 5000));
     QVERIFY(tavolin.isRunning());
 
-    // And the icon brings it back.
+    // And the first click on the icon brings it back, not iconic.
     QVERIFY(session.click(icon, 1));
     QVERIFY2(x.waitForViewable(window), qPrintable(said(tavolin)));
     tavolin.sendTerm();

@@ -502,8 +502,10 @@ void TestControls::textsFitTheirPlaces()
     QHeaderView *header = w.ItemsList->header();
     QCOMPARE(header->sectionSize(0), 50);
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    QVERIFY(QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("Launch code")) +
-                2 * margin <=
+    QFont font = header->font();
+    if (const QVariant own = w.Items->headerData(0, Qt::Horizontal, Qt::FontRole); own.isValid())
+        font = own.value<QFont>();
+    QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("Launch code")) + 2 * margin <=
             header->sectionSize(0));
 }
 
