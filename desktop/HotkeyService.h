@@ -22,7 +22,19 @@ public:
     // Registration identity (the "atom" of the name); 0 when unavailable.
     virtual int addAtom(const QString &name) = 0;
     virtual void deleteAtom(int atom) = 0;
+    // The key is the one that gives `virtualKey` in the layout in force, and
+    // follows the layout where the window system needs it to.
     virtual Result registerHotKey(int id, quint32 modifiers, quint32 virtualKey) = 0;
+    // A combination as the user pressed it: `nativeKey` is the window system's
+    // own code of that key (QKeyEvent::nativeScanCode), which is grabbed
+    // whatever the layout then says. Where keys cannot be named so, or with
+    // a code of 0, the virtual key is used.
+    virtual Result registerCapturedHotKey(int id, quint32 modifiers, quint32 virtualKey,
+                                          quint32 nativeKey)
+    {
+        Q_UNUSED(nativeKey);
+        return registerHotKey(id, modifiers, virtualKey);
+    }
     virtual void unregisterHotKey(int id) = 0;
 
     // Brings a window to the front and gives it the focus, using the time of

@@ -14,6 +14,7 @@ class FileNameEdit;
 class FloatSpinEdit;
 class HotKeyCaptureEdit;
 class LinkLabel;
+class ProgramLayout;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -347,8 +348,10 @@ private:
     KeyNameFn keyNameFunction() const;
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
-    int m_lastHotKeyResult = 0;      // HotkeyService::Result of the latest registration
-    bool m_hotKeyRegistered = false; // a key is grabbed for the window
-    quint32 m_heldLayout = 0;        // the layout the code field keeps while it has the focus
-    QString m_storedLayoutText;      // "SelKeybLayout" as loaded, kept when there is no list
+    ProgramLayout *m_programLayout = nullptr;
+    int m_lastHotKeyResult = 0;        // HotkeyService::Result of the latest registration
+    bool m_hotKeyRegistered = false;   // a key is grabbed for the window
+    quint32 m_openHotKeyNativeKey = 0; // the key pressed for OpenHotKey, 0 when it was read
+    quint32 m_heldLayout = 0;          // the layout the code field keeps while it has the focus
+    QString m_storedLayoutText;        // "SelKeybLayout" as loaded, kept when there is no list
 };

@@ -7,6 +7,7 @@
 #include "Identity.h"
 #include "KeyNames.h"
 #include "KeyboardLayouts.h"
+#include "ProgramLayout.h"
 #include "VirtualKeys.h"
 
 #include <QApplication>
@@ -50,10 +51,15 @@ void TMainForm::wireDesktop()
     connect(&m_platform.hotkeys, &HotkeyService::activated, this, [this](int) { HotKeyMessage(); });
     connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,
             &TMainForm::btnReFreshLayoutsLstClick);
-    connect(&m_platform.layouts, &KeyboardLayouts::layoutChanged, this, &TMainForm::AppMessage);
-    // The field's focus entry also counts when the window comes back with the
-    // focus already in it: the group is the whole display's, so another
-    // program may have changed it meanwhile.
+    m_programLayout = new ProgramLayout(m_platform.layouts, this);
+    // Queued: a change is judged by the focus that the keys typed before it
+    // have left. A change made just after a Tab out of the code field may be
+    // told before that Tab is handled, and would be refused.
+    connect(&m_platform.layouts, &KeyboardLayouts::layoutChanged, this, &TMainForm::AppMessage,
+            Qt::QueuedConnection);
+    // The program's layout is settled first (its rule was connected first),
+    // then the code field's: its focus entry also counts when the window comes
+    // back with the focus already in it, since the layout is the session's.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (old == Combination && now != Combination)
             CombinationExit();
@@ -72,6 +78,7 @@ void TMainForm::ApplyNewHotKeyClick()
 {
     UnregisterOpenHotKey();
     OpenHotKey = HotKeyEdit->value();
+    m_openHotKeyNativeKey = HotKeyEdit->nativeKey();
     RegisterOpenHotKey(OpenHotKey);
     // A refusal is said here, naming the combination; at load it is not.
     const auto result = HotkeyService::Result(m_lastHotKeyResult);
@@ -96,8 +103,13 @@ void TMainForm::RegisterOpenHotKey(ShortCut value)
 {
     const HotKeyCode code = ShortCutToHotKeyModifiers(value, chbWithWinKey->isChecked());
     HotKeyAtom = m_platform.hotkeys.addAtom(QString::fromLatin1(SingleInstanceName));
+    // The combination pressed in the field is the key pressed; one read from
+    // the file is the key that the layout in force gives its virtual key.
+    const bool captured = m_openHotKeyNativeKey != 0 && value == OpenHotKey;
     const HotkeyService::Result result =
-        m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key);
+        captured ? m_platform.hotkeys.registerCapturedHotKey(HotKeyAtom, code.modifiers, code.key,
+                                                             m_openHotKeyNativeKey)
+                 : m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key);
     m_lastHotKeyResult = int(result);
     m_hotKeyRegistered = result == HotkeyService::Result::Registered && code.key != 0;
 }
@@ -145,7 +157,7 @@ void TMainForm::CombinationEnter()
         return;
     const quint32 chosen = entry->data(Qt::UserRole).toUInt();
     m_heldLayout = chosen; // before activating: the change it causes is ours
-    if (m_platform.layouts.activate(chosen))
+    if (m_programLayout->activate(chosen))
         return;
     m_heldLayout = PreviousKeyboardLayout;
     m_platform.dialogs.message(this, QStringLiteral("Error"),
@@ -159,16 +171,20 @@ void TMainForm::CombinationExit() {}
 
 void TMainForm::AppMessage(quint32, quint32 toLayout)
 {
-    if (!SwitchKeybLayout->isChecked() || !Combination->hasFocus())
+    // Once the program's windows have hidden or lost the focus, the change is
+    // another program's, even while the code field still counts as focused.
+    if (!SwitchKeybLayout->isChecked() || !Combination->hasFocus() || !m_programLayout->isFocused())
         return;
     if (toLayout != m_heldLayout)
-        m_platform.layouts.activate(m_heldLayout);
+        m_programLayout->activate(m_heldLayout);
 }
 
 void TMainForm::loadHotKeySetting(const QString &text)
 {
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         OpenHotKey = ParseShortCutText(text, keyNameFunction());
+        m_openHotKeyNativeKey = 0;
+    }
     if (AllowHotKeySwitch->isChecked())
         RegisterOpenHotKey(OpenHotKey);
     HotKeyEdit->setValue(OpenHotKey);

@@ -31,6 +31,7 @@ void HotKeyCaptureEdit::setValue(ShortCut value)
 {
     const bool changed = m_value != value;
     m_value = value;
+    m_pressedNativeKey = 0;
     showValue();
     if (changed)
         Q_EMIT valueChanged(value);
@@ -123,6 +124,7 @@ void HotKeyCaptureEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     setValue(ShortCut(vk | flags));
+    m_pressedNativeKey = event->nativeScanCode();
     event->accept();
 }
 

@@ -17,7 +17,11 @@ public:
     explicit HotKeyCaptureEdit(QWidget *parent = nullptr);
 
     ShortCut value() const { return m_value; }
+    // A value set here names no key pressed: nativeKey() is 0 then.
     void setValue(ShortCut value);
+    // The window system's own code of the key pressed for the value, 0 when
+    // the value was not pressed in the field (or the system gives no code).
+    quint32 nativeKey() const { return m_pressedNativeKey; }
     // Names the keys the fixed table does not (punctuation and the like).
     void setKeyNameFunction(KeyNameFn keyName);
     // Gives the virtual key of a key by the window system's code for it, for
@@ -38,6 +42,7 @@ private:
     void showHeldModifiers(Qt::KeyboardModifiers modifiers);
 
     ShortCut m_value = 0;
+    quint32 m_pressedNativeKey = 0;
     KeyNameFn m_keyName;
     std::function<int(quint32)> m_nativeKey;
 };

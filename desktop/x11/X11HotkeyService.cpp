@@ -40,6 +40,7 @@ X11HotkeyService::X11HotkeyService(X11Keyboard &keyboard, QObject *parent)
 {
     connect(&m_keyboard, &X11Keyboard::rootKeyPressed, this, &X11HotkeyService::onKeyPressed);
     connect(&m_keyboard, &X11Keyboard::keymapChanged, this, &X11HotkeyService::regrabAll);
+    connect(&m_keyboard, &X11Keyboard::groupChanged, this, &X11HotkeyService::regrabAll);
 }
 
 X11HotkeyService::~X11HotkeyService()
@@ -66,9 +67,19 @@ void X11HotkeyService::deleteAtom(int)
     // X atoms live as long as the server; there is nothing to release.
 }
 
+quint8 X11HotkeyService::keycodeFor(const Grab &g) const
+{
+    if (g.nativeKey != 0)
+        return g.nativeKey;
+    const quint32 keysym = virtualKeyToKeysym(int(g.virtualKey));
+    if (const quint8 keycode = m_keyboard.keycodeForKeysymInGroup(keysym, m_keyboard.lockedGroup()))
+        return keycode;
+    return m_keyboard.keycodeForKeysym(keysym);
+}
+
 HotkeyService::Result X11HotkeyService::grab(Grab &g)
 {
-    g.keycode = m_keyboard.keycodeForKeysym(virtualKeyToKeysym(int(g.virtualKey)));
+    g.keycode = keycodeFor(g);
     if (g.keycode == 0)
         return Result::NoKey;
     xcb_connection_t *c = m_keyboard.connection();
@@ -113,7 +124,24 @@ HotkeyService::Result X11HotkeyService::registerHotKey(int id, quint32 modifiers
         return Result::Unavailable;
     if (virtualKey == 0 || virtualKey > 0xFF)
         return Result::NoKey;
-    Grab g{virtualKey, toXModifiers(modifiers), 0};
+    return add(id, Grab{virtualKey, toXModifiers(modifiers), 0, 0});
+}
+
+HotkeyService::Result X11HotkeyService::registerCapturedHotKey(int id, quint32 modifiers,
+                                                               quint32 virtualKey,
+                                                               quint32 nativeKey)
+{
+    if (!isAvailable())
+        return Result::Unavailable;
+    if (virtualKey == 0 || virtualKey > 0xFF)
+        return Result::NoKey;
+    // X keycodes are 8 to 255; anything else was not an X key.
+    const quint8 keycode = nativeKey >= 8 && nativeKey <= 0xFF ? quint8(nativeKey) : 0;
+    return add(id, Grab{virtualKey, toXModifiers(modifiers), keycode, 0});
+}
+
+HotkeyService::Result X11HotkeyService::add(int id, Grab g)
+{
     const Result result = grab(g);
     if (result == Result::Registered)
         m_grabs[id].append(g);
@@ -129,12 +157,10 @@ void X11HotkeyService::unregisterHotKey(int id)
 
 void X11HotkeyService::regrabAll()
 {
-    // The same virtual key may sit on another key code in the new keymap.
+    // The same virtual key may sit on another key in the new keymap or group.
     for (auto it = m_grabs.begin(); it != m_grabs.end(); ++it) {
         for (Grab &g : it.value()) {
-            const quint8 keycode =
-                m_keyboard.keycodeForKeysym(virtualKeyToKeysym(int(g.virtualKey)));
-            if (keycode == g.keycode)
+            if (keycodeFor(g) == g.keycode)
                 continue;
             ungrab(g);
             if (grab(g) != Result::Registered)

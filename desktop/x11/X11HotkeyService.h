@@ -20,7 +20,13 @@ public:
     // The X atom of the name: a server-wide identity, as the system's atom was.
     int addAtom(const QString &name) override;
     void deleteAtom(int atom) override;
+    // The key that the locked group gives the virtual key on its unshifted
+    // level (else the first group that has it), grabbed again as the group
+    // or the keymap changes: the combination is the key the user sees.
     Result registerHotKey(int id, quint32 modifiers, quint32 virtualKey) override;
+    // The X keycode pressed, whatever the group.
+    Result registerCapturedHotKey(int id, quint32 modifiers, quint32 virtualKey,
+                                  quint32 nativeKey) override;
     void unregisterHotKey(int id) override;
     void activateWindow(QWidget *window) override;
 
@@ -29,8 +35,11 @@ private:
     {
         quint32 virtualKey;
         quint16 xModifiers;
-        quint8 keycode;
+        quint8 nativeKey; // the key pressed for it, or 0: the key follows the group
+        quint8 keycode;   // grabbed now, 0 when none is
     };
+    quint8 keycodeFor(const Grab &grab) const;
+    Result add(int id, Grab grab);
     Result grab(Grab &grab);
     void ungrab(const Grab &grab);
     void onKeyPressed(quint8 keycode, quint16 state);

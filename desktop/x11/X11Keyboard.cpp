@@ -155,6 +155,25 @@ quint8 X11Keyboard::keycodeForKeysym(quint32 keysym) const
     return best;
 }
 
+quint8 X11Keyboard::keycodeForKeysymInGroup(quint32 keysym, quint32 group) const
+{
+    if (!m_keymap || keysym == 0)
+        return 0;
+    const xkb_keycode_t min = xkb_keymap_min_keycode(m_keymap);
+    const xkb_keycode_t max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap), 255);
+    for (xkb_keycode_t kc = min; kc <= max; ++kc) {
+        if (group >= xkb_keymap_num_layouts_for_key(m_keymap, kc))
+            continue;
+        const xkb_keysym_t *syms = nullptr;
+        const int n = xkb_keymap_key_get_syms_by_level(m_keymap, kc, group, 0, &syms);
+        for (int i = 0; i < n; ++i) {
+            if (syms[i] == keysym)
+                return quint8(kc);
+        }
+    }
+    return 0;
+}
+
 quint32 X11Keyboard::keysymAt(quint8 keycode, quint32 group, quint32 level) const
 {
     if (!m_keymap || keycode == 0)

@@ -29,6 +29,8 @@ public:
     // The key that gives `keysym` in some group and level, the first group
     // and the lowest level preferred; 0 when no key gives it.
     quint8 keycodeForKeysym(quint32 keysym) const;
+    // The key whose unshifted level in `group` gives `keysym`; 0 when none.
+    quint8 keycodeForKeysymInGroup(quint32 keysym, quint32 group) const;
     // The keysym of a key in a group at a level; 0 when there is none.
     quint32 keysymAt(quint8 keycode, quint32 group, quint32 level) const;
 

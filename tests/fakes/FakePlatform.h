@@ -126,6 +126,7 @@ public:
         int id;
         quint32 modifiers;
         quint32 key;
+        quint32 nativeKey = 0; // "register" of a combination pressed in the field
     };
     QList<Call> calls;
     bool available = true;
@@ -143,6 +144,12 @@ public:
     Result registerHotKey(int id, quint32 modifiers, quint32 key) override
     {
         calls.append({QStringLiteral("register"), id, modifiers, key});
+        return available ? nextResult : Result::Unavailable;
+    }
+    Result registerCapturedHotKey(int id, quint32 modifiers, quint32 key,
+                                  quint32 nativeKey) override
+    {
+        calls.append({QStringLiteral("register"), id, modifiers, key, nativeKey});
         return available ? nextResult : Result::Unavailable;
     }
     void unregisterHotKey(int id) override

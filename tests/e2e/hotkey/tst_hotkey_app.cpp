@@ -39,6 +39,55 @@ bool heldByAnotherClient(XDisplay &x, const char *keysym, quint16 modifiers)
     return false;
 }
 
+// The same by key code, for a key that the program is not about to grab:
+// a probe would take it from the program.
+bool keyHeldByAnotherClient(XDisplay &x, KeyCode key, quint16 modifiers)
+{
+    xcb_generic_error_t *e = xcb_request_check(
+        x.connection(), xcb_grab_key_checked(x.connection(), 1, x.root(), modifiers, key,
+                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    std::free(e);
+    if (e)
+        return true;
+    xcb_ungrab_key(x.connection(), key, x.root(), modifiers);
+    std::free(
+        xcb_get_input_focus_reply(x.connection(), xcb_get_input_focus(x.connection()), nullptr));
+    return false;
+}
+
+// Ctrl+Alt and a key by its code, through XTest: the group stays as it is.
+bool pressCtrlAlt(XDisplay &x, KeyCode key)
+{
+    const KeyCode control = x.keycodeFor(QStringLiteral("Control_L"));
+    const KeyCode alt = x.keycodeFor(QStringLiteral("Alt_L"));
+    return control && alt && x.fakeKey(control, true) && x.fakeKey(alt, true) &&
+           x.fakeKey(key, true) && x.fakeKey(key, false) && x.fakeKey(alt, false) &&
+           x.fakeKey(control, false);
+}
+
+QList<Window> windowsTitledTavolin(XDisplay &x, qint64 pid);
+
+// Presses Ctrl+Alt+key until the main window shows: the program grabs the key
+// again only once it has heard of the new group or keymap. 0 when it never shows.
+Window openWithCtrlAlt(XDisplay &x, const TavolinProcess &tavolin, KeyCode key)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!pressCtrlAlt(x, key))
+            return 0;
+        Window shown = 0;
+        x.waitUntil(
+            [&] {
+                const QList<Window> windows = windowsTitledTavolin(x, tavolin.pid());
+                shown = windows.isEmpty() ? 0 : windows.first();
+                return shown != 0;
+            },
+            250);
+        if (shown)
+            return shown;
+    }
+    return 0;
+}
+
 QList<Window> windowsTitledTavolin(XDisplay &x, qint64 pid)
 {
     QList<Window> shown;
@@ -103,6 +152,129 @@ private Q_SLOTS:
             },
             10000));
         QCOMPARE(found.first().arguments, QStringList{QStringLiteral("opened-by-hotkey")});
+    }
+
+    // A combination read from the file is the key that the group in force
+    // gives its letter, on two Latin layouts whose letters sit elsewhere. The
+    // keys are named as the first group (us) names them.
+    void aStoredHotkeyIsTheKeyTheGroupGivesIt_data()
+    {
+        QTest::addColumn<QString>("layouts");
+        QTest::addColumn<QByteArray>("hotkey");
+        QTest::addColumn<QString>("inUs");
+        QTest::addColumn<QString>("inOther");
+        QTest::newRow("us,de: Z") << QStringLiteral("us,de") << QByteArray("Ctrl+Alt+Z")
+                                  << QStringLiteral("z") << QStringLiteral("y");
+        QTest::newRow("us,fr: A") << QStringLiteral("us,fr") << QByteArray("Ctrl+Alt+A")
+                                  << QStringLiteral("a") << QStringLiteral("q");
+    }
+    void aStoredHotkeyIsTheKeyTheGroupGivesIt()
+    {
+        QFETCH(QString, layouts);
+        QFETCH(QByteArray, hotkey);
+        QFETCH(QString, inUs);
+        QFETCH(QString, inOther);
+        XSession session(XSession::Desktop, layouts);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        const KeyCode usKey = x.keycodeFor(inUs);
+        const KeyCode otherKey = x.keycodeFor(inOther);
+        QVERIFY(usKey && otherKey && usKey != otherKey);
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "AllowHotKey=1\n"
+                                 "HotKey=" +
+                                 hotkey +
+                                 "\n"
+                                 "ExitOnESC=1\n"
+                                 "MinimizeOnExit=1\n"
+                                 "SwitchKeybLayout=0\n"
+                                 "WaitForTime=0\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+                 tavolin.standardError().constData());
+        const quint16 ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+
+        struct Step
+        {
+            const char *what;
+            int group;
+            KeyCode key, notKey;
+        };
+        const Step steps[] = {{"us", 0, usKey, otherKey},
+                              {"the second group", 1, otherKey, usKey},
+                              {"us again", 0, usKey, otherKey}};
+        for (const Step &step : steps) {
+            QVERIFY(x.lockGroup(step.group));
+            const Window window = openWithCtrlAlt(x, tavolin, step.key);
+            QVERIFY2(window != 0, step.what);
+            // Grabbed again, so the key it had before is free.
+            QVERIFY2(!keyHeldByAnotherClient(x, step.notKey, ctrlAlt), step.what);
+            QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+            QVERIFY(x.tapKey(QStringLiteral("Escape")));
+            QVERIFY(x.waitForNotViewable(window));
+        }
+
+        // A new keymap whose first group is the other layout.
+        const QString other = layouts.section(QLatin1Char(','), 1);
+        QVERIFY(session.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), other}).ok());
+        QVERIFY(x.lockGroup(0));
+        const Window window = openWithCtrlAlt(x, tavolin, otherKey);
+        QVERIFY(window != 0);
+        QVERIFY(!keyHeldByAnotherClient(x, usKey, ctrlAlt));
+    }
+
+    // Captured in the field, the combination is the key pressed, with German
+    // in force. The keys are named as the us group names them: German Z is
+    // the us Y; German ß (which gives the us key's minus as its virtual key)
+    // is not the key that gives German its minus.
+    void aCapturedHotkeyIsTheKeyPressed_data()
+    {
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("notPressed");
+        QTest::newRow("German Z") << QStringLiteral("y") << QStringLiteral("z");
+        QTest::newRow("German ß") << QStringLiteral("minus") << QStringLiteral("slash");
+    }
+    void aCapturedHotkeyIsTheKeyPressed()
+    {
+        QFETCH(QString, pressed);
+        QFETCH(QString, notPressed);
+        XSession session(XSession::WindowManager, QStringLiteral("us,de"));
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        const KeyCode key = x.keycodeFor(pressed);
+        const KeyCode otherKey = x.keycodeFor(notPressed);
+        QVERIFY(key && otherKey);
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "LoadMinimized=0\n"
+                                 "AllowHotKey=1\n"
+                                 "ExitOnESC=1\n"
+                                 "MinimizeOnExit=1\n"
+                                 "SwitchKeybLayout=0\n"
+                                 "WaitForTime=0\n"));
+        QVERIFY(tavolin.start());
+        Window window = tavolin.waitForMainWindow();
+        QVERIFY2(window != 0, tavolin.standardError().constData());
+        // To the hotkey field: the Options page, then along the tab order.
+        QVERIFY(session.key(window, {QStringLiteral("ctrl+Tab")}));
+        QStringList tabs;
+        for (int i = 0; i < 16; ++i)
+            tabs.append(QStringLiteral("Tab"));
+        QVERIFY(session.key(window, tabs));
+        QVERIFY(x.lockGroup(1));
+        QVERIFY(pressCtrlAlt(x, key));
+        QVERIFY(x.tapKey(QStringLiteral("Tab"))); // to "Apply"
+        QVERIFY(x.tapKey(QStringLiteral("space")));
+        QVERIFY(x.tapKey(QStringLiteral("Escape")));
+        QVERIFY(x.waitForNotViewable(window));
+        // German was the window's: the session is back on us, and the
+        // combination is still the key that was pressed.
+        QVERIFY(x.waitUntil([&] { return x.currentGroup() == 0; }, 5000));
+
+        window = openWithCtrlAlt(x, tavolin, key);
+        QVERIFY2(window != 0, tavolin.standardError().constData());
+        QVERIFY(!keyHeldByAnotherClient(x, otherKey, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     }
 
     void applyReportsACombinationHeldByAnotherClient_data()

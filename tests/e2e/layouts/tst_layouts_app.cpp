@@ -8,11 +8,22 @@
 #include <QDir>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
 using namespace E2E;
 
 namespace {
 
 constexpr int Us = 0, Ru = 1, De = 2;
+
+// Gives a window the input focus the way a window manager does, without
+// xdotool: its commands put the layout group back as they found it.
+bool giveFocus(XDisplay &x, Window w)
+{
+    xcb_set_input_focus(x.connection(), XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+    xcb_flush(x.connection());
+    return x.waitUntil([&] { return x.isSameOrAncestor(w, x.inputFocus()); }, 5000);
+}
 
 } // namespace
 
@@ -76,11 +87,71 @@ private Q_SLOTS:
         QCOMPARE(found.first().arguments, QStringList{QStringLiteral("typed-in-ru")});
         QCOMPARE(x.currentGroup(), Ru);
 
-        // In another field they work: the switch keys move on from Russian.
+        // In another field they work: Russian, then German, then English. The
+        // keys follow the Tab at once, before the program has handled it.
         QVERIFY(x.tapKey(QStringLiteral("Tab"))); // to the parameters field
         QVERIFY(x.tapKey(QStringLiteral("Shift_L"), {QStringLiteral("Alt_L")}));
         QVERIFY2(x.waitUntil([&] { return x.currentGroup() == De; }, 5000),
                  qPrintable(QStringLiteral("group %1").arg(x.currentGroup())));
+        QVERIFY(x.tapKey(QStringLiteral("Shift_L"), {QStringLiteral("Alt_L")}));
+        QVERIFY2(x.waitUntil([&] { return x.currentGroup() == Us; }, 5000),
+                 qPrintable(QStringLiteral("group %1").arg(x.currentGroup())));
+        // Nothing undoes them afterwards.
+        x.processEvents(200);
+        QCOMPARE(x.currentGroup(), Us);
+    }
+
+    // The layout chosen for codes is the window's: another program keeps the
+    // one it works in, and the window gets its own back each time it comes.
+    void theChosenLayoutStaysInTheWindow()
+    {
+        XSession session(XSession::Desktop, QStringLiteral("us,ru,de"));
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "AllowHotKey=1\n"
+                                 "HotKey=Ctrl+Alt+Q\n"
+                                 "SwitchKeybLayout=1\n"
+                                 "SelKeybLayout=RUS\n"
+                                 "ExitOnESC=1\n"
+                                 "MinimizeOnExit=1\n"
+                                 "WaitForTime=0\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+                 tavolin.standardError().constData());
+
+        // The user writes German in another program.
+        const Window other = x.createOtherWindow();
+        QVERIFY(other != 0);
+        QVERIFY(session.focusWindow(other));
+        QVERIFY(x.lockGroup(De));
+
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(x.tapKey(QStringLiteral("q"),
+                             {QStringLiteral("Control_L"), QStringLiteral("Alt_L")}));
+            const Window window = tavolin.waitForMainWindow();
+            QVERIFY2(window != 0, tavolin.standardError().constData());
+            QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+            QVERIFY2(
+                x.waitUntil([&] { return x.currentGroup() == Ru; }, 5000),
+                qPrintable(QStringLiteral("round %1: group %2").arg(round).arg(x.currentGroup())));
+            if (round == 0) {
+                // Esc hides the window: German again, at once.
+                QVERIFY(x.tapKey(QStringLiteral("Escape")));
+                QVERIFY(x.waitForNotViewable(window));
+            } else {
+                // The user goes back to the other program by hand.
+                QVERIFY(giveFocus(x, other));
+            }
+            QVERIFY2(
+                x.waitUntil([&] { return x.currentGroup() == De; }, 5000),
+                qPrintable(QStringLiteral("round %1: group %2").arg(round).arg(x.currentGroup())));
+        }
+        // What the other program switches to now is its own business.
+        QVERIFY(x.lockGroup(Us));
+        x.processEvents(300);
+        QCOMPARE(x.currentGroup(), Us);
     }
 };
 

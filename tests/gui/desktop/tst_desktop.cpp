@@ -29,7 +29,8 @@ QStringList describe(const QList<Call> &calls)
             out.append(QStringLiteral("register %1 mod=%2 key=%3")
                            .arg(c.id, 0, 16)
                            .arg(c.modifiers)
-                           .arg(c.key, 0, 16));
+                           .arg(c.key, 0, 16) +
+                       (c.nativeKey ? QStringLiteral(" native=%1").arg(c.nativeKey) : QString()));
         else
             out.append(c.what + QLatin1Char(' ') + QString::number(c.id, 16));
     }
@@ -137,6 +138,35 @@ private Q_SLOTS:
         QCOMPARE(f->HotKeyAtom, Atom);
         QVERIFY(f->SettingsModified);
         QVERIFY(f.fake.dialogs.messages.isEmpty());
+    }
+
+    // The hotkey is the key pressed in the field, whatever the layout says of
+    // it; one read from the file has only its virtual key.
+    void theKeyPressedIsRegistered()
+    {
+        Form f;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, 29, 0,
+                        0, QStringLiteral("z"));
+        QApplication::sendEvent(f->HotKeyEdit, &press);
+        QCOMPARE(f->HotKeyEdit->text(), QStringLiteral("Ctrl+Alt+Z"));
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        QCOMPARE(describe(f.fake.hotkeys.calls).last(),
+                 reg(3, 0x5A) + QStringLiteral(" native=29"));
+        // Applied again, it is the same key.
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        QCOMPARE(describe(f.fake.hotkeys.calls).last(),
+                 reg(3, 0x5A) + QStringLiteral(" native=29"));
+
+        // A value put in the field names no key pressed.
+        f->HotKeyEdit->setValue(0xC05A);
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        QCOMPARE(describe(f.fake.hotkeys.calls).last(), reg(3, 0x5A));
+
+        QApplication::sendEvent(f->HotKeyEdit, &press);
+        QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        f->AllowHotKeySwitch->setChecked(true);
+        f->loadHotKeySetting(QStringLiteral("Ctrl+Alt+Z"));
+        QCOMPARE(describe(f.fake.hotkeys.calls).last(), reg(3, 0x5A));
     }
 
     void winKeySwitchCountsAtTheNextRegistration()
@@ -562,7 +592,8 @@ private Q_SLOTS:
             f->AdditParamsEdit->setFocus();
         else
             f.focusCode();
-        f.fake.layouts.setCurrent(2); // the user's layout-switch keys
+        f.fake.layouts.setCurrent(2);      // the user's layout-switch keys
+        QCoreApplication::processEvents(); // the change is judged after what came before it
         QCOMPARE(f.fake.layouts.current, after);
     }
 
@@ -576,6 +607,123 @@ private Q_SLOTS:
         f.focusCode();
         QVERIFY(f.fake.layouts.activations.isEmpty());
         f.fake.layouts.setCurrent(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.fake.layouts.current, 1u);
+    }
+
+    // The user presses Tab in the code field and at once the layout-switch
+    // keys: the change may be told before the Tab is handled. It was made in
+    // the parameters field, and stands.
+    void aChangeTypedAfterLeavingTheCodeFieldStands()
+    {
+        Form f(
+            {{QStringLiteral("ENU"), 0}, {QStringLiteral("RUS"), 1}, {QStringLiteral("DEU"), 2}});
+        f->loadLayoutSetting(QStringLiteral("RUS"));
+        f->SwitchKeybLayout->setChecked(true);
+        QVERIFY(f.showActive());
+        f.focusCode();
+        QCOMPARE(f.fake.layouts.current, 1u);
+        QCoreApplication::postEvent(f->Combination,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+        f.fake.layouts.setCurrent(2);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), f->AdditParamsEdit);
+        QCOMPARE(f.fake.layouts.current, 2u);
+        // In the code field itself the switch keys are still refused.
+        f.focusCode();
+        QCOMPARE(f.fake.layouts.current, 1u);
+        f.fake.layouts.setCurrent(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.fake.layouts.current, 1u);
+    }
+
+    // ---- the layout belongs to the program ----
+
+    // Another program works in German (2); the program's window takes the
+    // focus, and its code field types in Russian (1).
+    void theSessionGetsItsLayoutBackWhenTheWindowGoes_data()
+    {
+        QTest::addColumn<bool>("byHiding");
+        QTest::newRow("the window hides") << true;
+        QTest::newRow("another program takes the focus") << false;
+    }
+    void theSessionGetsItsLayoutBackWhenTheWindowGoes()
+    {
+        QFETCH(bool, byHiding);
+        Form f(
+            {{QStringLiteral("ENU"), 0}, {QStringLiteral("RUS"), 1}, {QStringLiteral("DEU"), 2}});
+        f->loadLayoutSetting(QStringLiteral("RUS"));
+        f->SwitchKeybLayout->setChecked(true);
+        f.fake.layouts.current = 2;
+        QWidget other; // another program's window
+        other.setWindowTitle(QStringLiteral("other"));
+        QLineEdit otherField(&other);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+
+        f->Open1Click();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QCOMPARE(QApplication::focusWidget(), f->Combination);
+        QCOMPARE(f.fake.layouts.current, 1u);
+        QCOMPARE(f->PreviousKeyboardLayout, 2u);
+
+        if (byHiding) {
+            f->hideApplication();
+            // At once, not when the window system reports the lost focus.
+            QCOMPARE(f.fake.layouts.current, 2u);
+        } else {
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QCOMPARE(f.fake.layouts.current, 2u);
+        }
+        // The other program's own switches are its business now.
+        f.fake.layouts.setCurrent(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.fake.layouts.current, 0u);
+
+        // Back to the window: its layout returns, and English goes back after.
+        f->Open1Click();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QCOMPARE(f.fake.layouts.current, 1u);
+        f->hideApplication();
+        QCOMPARE(f.fake.layouts.current, 0u);
+    }
+
+    // The user switched layouts in another field of the window: that layout
+    // is the window's, and it comes back with the window.
+    void aLayoutChosenInTheWindowComesBackWithIt()
+    {
+        Form f(
+            {{QStringLiteral("ENU"), 0}, {QStringLiteral("RUS"), 1}, {QStringLiteral("DEU"), 2}});
+        f->loadLayoutSetting(QStringLiteral("RUS"));
+        f->SwitchKeybLayout->setChecked(false);
+        f.fake.layouts.current = 2;
+        QVERIFY(f.showActive());
+        f.fake.layouts.setCurrent(0); // in the parameters field
+        f->hideApplication();
+        QCOMPARE(f.fake.layouts.current, 2u);
+        f->show();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f->AdditParamsEdit->setFocus();
+        QCOMPARE(f.fake.layouts.current, 0u);
+    }
+
+    // A window that never chose a layout, and where none was chosen, leaves
+    // the session's alone.
+    void aWindowWithoutAChoiceChangesNothing()
+    {
+        Form f;
+        f->SwitchKeybLayout->setChecked(false);
+        f.fake.layouts.current = 1;
+        QVERIFY(f.showActive());
+        f.focusCode();
+        f->hideApplication();
+        f->Open1Click();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f->hideApplication();
+        QVERIFY(f.fake.layouts.activations.isEmpty());
         QCOMPARE(f.fake.layouts.current, 1u);
     }
 };

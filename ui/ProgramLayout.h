@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+
+class KeyboardLayouts;
+class QWidget;
+
+// The keyboard layout as the program's own. Where the window system keeps one
+// layout for the whole session (X11's groups, a compositor's keyboard), a
+// layout chosen in the program would otherwise follow the user into every
+// other program. So: the layout in force when the program's windows take the
+// focus is remembered and given back when they lose it or hide; the layout
+// the program had (the one it chose for codes, or one the user switched to in
+// its windows) comes back with the focus.
+//
+// The program's windows are `window` and the windows it owns (its dialogs),
+// while `window` is shown. The rule follows them by itself, so that it never
+// calls into a window that is being destroyed.
+class ProgramLayout : public QObject
+{
+    Q_OBJECT
+public:
+    // Create it before anything else that follows the application's focus:
+    // a change of the focus settles the program's layout first.
+    ProgramLayout(KeyboardLayouts &layouts, QWidget *window);
+
+    bool isFocused() const { return m_focused; }
+
+    // Makes `handle` the program's layout: in force at once while the program
+    // has the focus, else from its next focus. False when the system refused.
+    bool activate(quint32 handle);
+
+    // The layout the program keeps for itself, if it has one yet.
+    std::optional<quint32> ownLayout() const { return m_own; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool windowHasFocus() const;
+    void update();
+    void setFocused(bool focused);
+    void onLayoutChanged(quint32 from, quint32 to);
+
+    KeyboardLayouts &m_layouts;
+    QWidget *m_window;
+    bool m_focused = false;
+    quint32 m_others = 0;         // in force when the focus came
+    std::optional<quint32> m_own; // none until the program chose or saw one
+};
