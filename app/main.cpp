@@ -1,9 +1,9 @@
 #include "AboutUnit.h"
-#include "DisplayProbe.h"
 #include "Exec.h"
 #include "Identity.h"
 #include "RealPlatform.h"
 #include "SessionEnd.h"
+#include "WindowSystem.h"
 #include "xdg/FlockInstanceLock.h"
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -31,13 +32,26 @@ QString defaultTitle(const char *argv0)
 
 int main(int argc, char **argv)
 {
-    if (const QString problem = displayProblem(); !problem.isEmpty()) {
-        std::fprintf(stderr, "tavolin: %s; Tavolin needs an X11 desktop session.\n",
-                     qPrintable(problem));
+    const WindowSystemChoice choice = chooseWindowSystem();
+    if (!choice.problem.isEmpty()) {
+        std::fprintf(stderr, "tavolin: %s.\n", qPrintable(choice.problem));
         return 1;
     }
+    if (!choice.note.isEmpty())
+        std::fprintf(stderr, "tavolin: %s.\n", qPrintable(choice.note));
 
-    QApplication app(argc, argv);
+    // The platform goes to the toolkit as an argument, not through the
+    // environment, so that the programs we start do not inherit it.
+    QByteArray platformOption = QByteArrayLiteral("-platform");
+    QByteArray platformName = choice.qtPlatform;
+    std::vector<char *> args(argv, argv + argc);
+    if (!platformName.isEmpty()) {
+        args.insert(args.begin() + 1, {platformOption.data(), platformName.data()});
+    }
+    args.push_back(nullptr);
+    int qtArgc = int(args.size()) - 1;
+
+    QApplication app(qtArgc, args.data());
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName(QStringLiteral("tavolin"));
     app.setDesktopFileName(QStringLiteral("tavolin"));
@@ -83,6 +97,7 @@ int main(int argc, char **argv)
     QObject::connect(&sessionEnd, &SessionEnd::endRequested, &MainForm,
                      &TMainForm::QueryEndSessionMessage);
     sessionEnd.listen();
+    platform.publishOpenInterface();
 
     MainForm.startUpHidden();
     app.exec();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QWidget;
 
@@ -12,8 +13,10 @@ class HotkeyService : public QObject
 public:
     enum Modifier : quint32 { ModAlt = 1, ModControl = 2, ModShift = 4, ModWin = 8 };
     // Refused: another client holds the combination. NoKey: the key code is 0
-    // or this keyboard has no such key.
-    enum class Result { Registered, Refused, NoKey, Unavailable };
+    // or this keyboard has no such key. Pending: the desktop answers later,
+    // through registrationFinished.
+    enum class Result { Registered, Refused, NoKey, Unavailable, Pending };
+    Q_ENUM(Result)
 
     using QObject::QObject;
     ~HotkeyService() override = default;
@@ -41,6 +44,12 @@ public:
     // the last hotkey press where the window system needs one.
     virtual void activateWindow(QWidget *window) = 0;
 
+    // The token the desktop handed over with the latest activation, for a
+    // compositor that raises a window only with one; empty when there is none.
+    virtual QString activationToken() const { return {}; }
+
 Q_SIGNALS:
     void activated(int id);
+    // The outcome of a registration that answered Pending.
+    void registrationFinished(int id, HotkeyService::Result result);
 };

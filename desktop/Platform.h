@@ -19,4 +19,8 @@ struct Platform
     KeyboardLayouts &layouts;
     KeyNames &keyNames;
     Clock &clock;
+    // False where the window system places windows itself and a client's own
+    // position means nothing (Wayland): the window is then not centred by
+    // us, and the position read from the settings is kept as it was read.
+    bool placesWindows = true;
 };

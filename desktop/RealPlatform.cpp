@@ -1,20 +1,25 @@
 #include "RealPlatform.h"
 
 #include "Clock.h"
+#include "WindowSystem.h"
+#include "dbus/BusOpenService.h"
 #include "null/NullDesktop.h"
 #include "qt/QtDialogs.h"
 #include "qt/QtTrayIcon.h"
+#include "wayland/WaylandBackends.h"
 #include "x11/X11HotkeyService.h"
 #include "x11/X11Keyboard.h"
 #include "x11/X11KeyboardLayouts.h"
 #include "x11/X11TrayHostWatch.h"
-#include "x11/XkbKeyNames.h"
 #include "xdg/XdgShell.h"
+#include "xkb/XkbKeyNames.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 struct RealPlatform::Services
 {
@@ -26,6 +31,8 @@ struct RealPlatform::Services
     std::unique_ptr<HotkeyService> hotkeys;
     std::unique_ptr<KeyboardLayouts> layouts;
     std::unique_ptr<KeyNames> keyNames;
+    std::vector<std::shared_ptr<QObject>> shared;
+    std::unique_ptr<BusOpenService> openService;
     SteadyClock clock;
 };
 
@@ -45,6 +52,15 @@ xcb_connection_t *x11Connection()
 
 RealPlatform::RealPlatform() : m(std::make_unique<Services>())
 {
+    // The one place that picks the backends of this session.
+    if (runningWindowSystem() == WindowSystem::Wayland) {
+        WaylandBackends wayland = makeWaylandBackends();
+        m->hotkeys = std::move(wayland.hotkeys);
+        m->layouts = std::move(wayland.layouts);
+        m->keyNames = std::move(wayland.keyNames);
+        m->shared = std::move(wayland.shared);
+        return;
+    }
     if (xcb_connection_t *connection = x11Connection()) {
         m->trayHosts = std::make_unique<X11TrayHostWatch>(connection);
         QCoreApplication::instance()->installNativeEventFilter(m->trayHosts.get());
@@ -72,10 +88,12 @@ RealPlatform::RealPlatform() : m(std::make_unique<Services>())
 
 RealPlatform::~RealPlatform()
 {
+    m->openService.reset();
     // The services use the keyboard; it goes last.
     m->keyNames.reset();
     m->layouts.reset();
     m->hotkeys.reset();
+    m->shared.clear();
     if (m->keyboard && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m->keyboard.get());
     m->tray.setEmbedHostProbe({});
@@ -85,6 +103,18 @@ RealPlatform::~RealPlatform()
 
 Platform RealPlatform::bundle()
 {
-    return Platform{m->shell,    m->dialogs,   m->tray, *m->hotkeys,
-                    *m->layouts, *m->keyNames, m->clock};
+    return Platform{
+        m->shell,    m->dialogs,   m->tray,  *m->hotkeys,
+        *m->layouts, *m->keyNames, m->clock, runningWindowSystem() != WindowSystem::Wayland};
+}
+
+void RealPlatform::publishOpenInterface()
+{
+    if (m->openService)
+        return;
+    // The call is the hotkey's press by another road: the window's handler
+    // gates it by "Open on hotkey", as it does the key.
+    HotkeyService *hotkeys = m->hotkeys.get();
+    m->openService = std::make_unique<BusOpenService>([hotkeys] { Q_EMIT hotkeys->activated(0); });
+    m->openService->publish();
 }

@@ -16,6 +16,11 @@ public:
 
     Platform bundle();
 
+    // Opens the running copy's session-bus interface, whose Open call does
+    // what the open hotkey does. Only the copy that holds the instance lock
+    // calls it.
+    void publishOpenInterface();
+
 private:
     struct Services;
     std::unique_ptr<Services> m;

@@ -10,16 +10,26 @@ packages=(
   xvfb openbox xdotool trayer x11-xkb-utils xkb-data x11-utils x11-apps
   dbus dbus-x11 desktop-file-utils appstream fonts-dejavu-core
   lintian debootstrap
+  qt6-wayland libwayland-dev libxkbregistry-dev sway wtype grim
+  xdg-desktop-portal
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-$sudo apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
+fi
+
+# sway refuses to run as root: the Wayland e2e tests, when run as root, start
+# it as this unprivileged user (no home, no login).
+if [ "$(id -u)" -eq 0 ] && ! id -u tavolin-e2e >/dev/null 2>&1; then
+  useradd --system --user-group --no-create-home --home-dir /nonexistent \
+    --shell /usr/sbin/nologin tavolin-e2e
+fi

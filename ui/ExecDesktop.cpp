@@ -49,6 +49,19 @@ void TMainForm::wireDesktop()
         [names](quint32 nativeScanCode) { return names->virtualKeyOfNativeKey(nativeScanCode); });
     connect(ApplyNewHotKey, &QToolButton::clicked, this, &TMainForm::ApplyNewHotKeyClick);
     connect(&m_platform.hotkeys, &HotkeyService::activated, this, [this](int) { HotKeyMessage(); });
+    connect(&m_platform.hotkeys, &HotkeyService::registrationFinished, this,
+            [this](int id, HotkeyService::Result result) {
+                if (id != HotKeyAtom)
+                    return;
+                m_lastHotKeyResult = int(result);
+                m_hotKeyRegistered =
+                    result == HotkeyService::Result::Registered &&
+                    ShortCutToHotKeyModifiers(OpenHotKey, chbWithWinKey->isChecked()).key != 0;
+                if (!m_hotKeyAnswerAwaited)
+                    return; // the load's registration: silent, as it is at once
+                m_hotKeyAnswerAwaited = false;
+                reportHotKeyResult(int(result));
+            });
     connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,
             &TMainForm::btnReFreshLayoutsLstClick);
     m_programLayout = new ProgramLayout(m_platform.layouts, this);
@@ -80,23 +93,36 @@ void TMainForm::ApplyNewHotKeyClick()
     OpenHotKey = HotKeyEdit->value();
     m_openHotKeyNativeKey = HotKeyEdit->nativeKey();
     RegisterOpenHotKey(OpenHotKey);
-    // A refusal is said here, naming the combination; at load it is not.
-    const auto result = HotkeyService::Result(m_lastHotKeyResult);
-    const bool hasKey = ShortCutToHotKeyModifiers(OpenHotKey, false).key != 0;
-    if (hasKey &&
-        (result == HotkeyService::Result::Refused || result == HotkeyService::Result::NoKey)) {
-        QString name = FormatShortCutText(OpenHotKey, keyNameFunction());
-        if (chbWithWinKey->isChecked())
-            name = QStringLiteral("Win+") + name;
-        const QString text =
-            result == HotkeyService::Result::Refused
-                ? QStringLiteral("The hotkey %1 is used by another program.").arg(name)
-                : QStringLiteral("The hotkey %1 cannot be used: this keyboard has no such key.")
-                      .arg(name);
-        m_platform.dialogs.message(this, QStringLiteral("Tavolin"), text, Dialogs::Icon::Warning,
-                                   {Dialogs::Button::Ok});
-    }
+    // A refusal is said here, naming the combination; at load it is not. A
+    // desktop that asks the user first answers later.
+    m_hotKeyAnswerAwaited =
+        HotkeyService::Result(m_lastHotKeyResult) == HotkeyService::Result::Pending;
+    reportHotKeyResult(m_lastHotKeyResult);
     SetSettingsModified(true);
+}
+
+void TMainForm::reportHotKeyResult(int value)
+{
+    const auto result = HotkeyService::Result(value);
+    const bool hasKey = ShortCutToHotKeyModifiers(OpenHotKey, false).key != 0;
+    if (!hasKey || result == HotkeyService::Result::Registered ||
+        result == HotkeyService::Result::Pending)
+        return;
+    QString name = FormatShortCutText(OpenHotKey, keyNameFunction());
+    if (chbWithWinKey->isChecked())
+        name = QStringLiteral("Win+") + name;
+    QString text;
+    if (result == HotkeyService::Result::Refused)
+        text = QStringLiteral("The hotkey %1 is used by another program.").arg(name);
+    else if (result == HotkeyService::Result::NoKey)
+        text = QStringLiteral("The hotkey %1 cannot be used: this keyboard has no such key.")
+                   .arg(name);
+    else
+        text = QStringLiteral("The hotkey %1 is not available: this desktop offers no "
+                              "global hotkey service.")
+                   .arg(name);
+    m_platform.dialogs.message(this, QStringLiteral("Tavolin"), text, Dialogs::Icon::Warning,
+                               {Dialogs::Button::Ok});
 }
 
 void TMainForm::RegisterOpenHotKey(ShortCut value)

@@ -424,8 +424,10 @@ bool TMainForm::SaveIni(QString *error)
     };
 
     // The position: a changed left edge always counts, a changed top edge
-    // alone only with "Save config on exit".
-    if (x() != StartLeft || (y() != StartTop && AutoSaveCFG->isChecked())) {
+    // alone only with "Save config on exit". Where the window system places
+    // the window, ours is not known, and the one read is kept.
+    if (m_platform.placesWindows &&
+        (x() != StartLeft || (y() != StartTop && AutoSaveCFG->isChecked()))) {
         writeCommon(Key::FormLeft, ValueForms::formatInt(x()));
         writeCommon(Key::FormTop, ValueForms::formatInt(y()));
     }

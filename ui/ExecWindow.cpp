@@ -477,6 +477,8 @@ void TMainForm::showEvent(QShowEvent *event)
     if (m_firstShowDone)
         return; // later showings keep the window where it is
     m_firstShowDone = true;
+    if (!m_platform.placesWindows)
+        return; // the compositor places it; the position read stays as it was
     centreOnPrimaryScreen();
     // The window manager's frame is known only once the window is on the
     // screen: centre again then, by the outer size.

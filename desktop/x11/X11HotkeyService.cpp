@@ -1,7 +1,7 @@
 #include "X11HotkeyService.h"
 
-#include "VkKeysyms.h"
 #include "X11Keyboard.h"
+#include "xkb/VkKeysyms.h"
 
 #include <QWidget>
 

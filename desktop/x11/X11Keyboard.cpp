@@ -1,5 +1,7 @@
 #include "X11Keyboard.h"
 
+#include "xkb/KeymapLookup.h"
+
 #include <QByteArray>
 #include <QTimer>
 
@@ -130,27 +132,7 @@ quint8 X11Keyboard::keycodeForKeysym(quint32 keysym) const
         return 0;
     if (auto it = m_keycodeCache.constFind(keysym); it != m_keycodeCache.constEnd())
         return it.value();
-    quint8 best = 0;
-    quint32 bestRank = ~0u;
-    const xkb_keycode_t min = xkb_keymap_min_keycode(m_keymap);
-    const xkb_keycode_t max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap), 255);
-    for (xkb_keycode_t kc = min; kc <= max; ++kc) {
-        const xkb_layout_index_t groups = xkb_keymap_num_layouts_for_key(m_keymap, kc);
-        for (xkb_layout_index_t g = 0; g < groups; ++g) {
-            const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(m_keymap, kc, g);
-            for (xkb_level_index_t l = 0; l < levels; ++l) {
-                const xkb_keysym_t *syms = nullptr;
-                const int n = xkb_keymap_key_get_syms_by_level(m_keymap, kc, g, l, &syms);
-                for (int i = 0; i < n; ++i) {
-                    const quint32 rank = g * 64 + l;
-                    if (syms[i] == keysym && rank < bestRank) {
-                        best = quint8(kc);
-                        bestRank = rank;
-                    }
-                }
-            }
-        }
-    }
+    const quint8 best = KeymapLookup::keycodeForKeysym(m_keymap, keysym);
     m_keycodeCache.insert(keysym, best);
     return best;
 }
@@ -176,13 +158,7 @@ quint8 X11Keyboard::keycodeForKeysymInGroup(quint32 keysym, quint32 group) const
 
 quint32 X11Keyboard::keysymAt(quint8 keycode, quint32 group, quint32 level) const
 {
-    if (!m_keymap || keycode == 0)
-        return 0;
-    if (group >= xkb_keymap_num_layouts_for_key(m_keymap, keycode))
-        group = 0; // a key with fewer groups gives its first one, as the server does
-    const xkb_keysym_t *syms = nullptr;
-    const int n = xkb_keymap_key_get_syms_by_level(m_keymap, keycode, group, level, &syms);
-    return n > 0 ? syms[0] : 0;
+    return KeymapLookup::keysymAt(m_keymap, keycode, group, level);
 }
 
 quint32 X11Keyboard::groupCount() const

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "xkb/KeymapSource.h"
+
 struct xcb_connection_t;
 struct xkb_context;
 struct xkb_keymap;
@@ -13,7 +15,7 @@ struct xkb_keymap;
 // What the X11 backends share: Qt's X connection, the XKB keymap read from
 // the server, the locked group, and the events of both, seen in a native
 // event filter (which never swallows an event: Qt keeps its own state).
-class X11Keyboard : public QObject, public QAbstractNativeEventFilter
+class X11Keyboard : public QObject, public QAbstractNativeEventFilter, public KeymapSource
 {
     Q_OBJECT
 public:
@@ -28,18 +30,19 @@ public:
 
     // The key that gives `keysym` in some group and level, the first group
     // and the lowest level preferred; 0 when no key gives it.
-    quint8 keycodeForKeysym(quint32 keysym) const;
+    quint8 keycodeForKeysym(quint32 keysym) const override;
     // The key whose unshifted level in `group` gives `keysym`; 0 when none.
     quint8 keycodeForKeysymInGroup(quint32 keysym, quint32 group) const;
     // The keysym of a key in a group at a level; 0 when there is none.
-    quint32 keysymAt(quint8 keycode, quint32 group, quint32 level) const;
+    quint32 keysymAt(quint8 keycode, quint32 group, quint32 level) const override;
 
-    quint32 groupCount() const;
+    quint32 groupCount() const override;
     // The layout codes ("us", "ru" ...) of the groups, in group order, from the
     // server's rules names; a group they do not name gets the keymap's name.
     QStringList layoutCodes() const;
     // The locked group as the last state notification told it.
     quint32 lockedGroup() const { return m_lockedGroup; }
+    quint32 currentGroup() const override { return m_lockedGroup; }
     // Asks the server (one round trip).
     quint32 queryLockedGroup() const;
     bool lockGroup(quint32 group);

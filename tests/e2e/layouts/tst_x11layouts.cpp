@@ -4,7 +4,7 @@
 #include "VirtualKeys.h"
 #include "x11/X11Keyboard.h"
 #include "x11/X11KeyboardLayouts.h"
-#include "x11/XkbKeyNames.h"
+#include "xkb/XkbKeyNames.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

@@ -1,5 +1,7 @@
 #include "TavolinProcess.h"
 
+#include "WaylandSession.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,16 @@
 
 namespace E2E {
 
-TavolinProcess::TavolinProcess(XSession &session) : m_session(session), m_env(session.env())
+TavolinProcess::TavolinProcess(XSession &session)
+    : m_x(&session), m_home(session.home()), m_configHome(session.configHome()),
+      m_env(session.env())
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    XSession::tieToTest(m_process);
+}
+
+TavolinProcess::TavolinProcess(WaylandSession &session)
+    : m_home(session.home()), m_configHome(session.configHome()), m_env(session.env())
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     XSession::tieToTest(m_process);
@@ -26,7 +37,7 @@ QString TavolinProcess::binaryPath()
 
 QString TavolinProcess::iniPath() const
 {
-    return m_session.configHome() + QStringLiteral("/Tavolin/tavolin.ini");
+    return m_configHome + QStringLiteral("/Tavolin/tavolin.ini");
 }
 
 bool TavolinProcess::writeIni(const QByteArray &content)
@@ -47,7 +58,7 @@ QByteArray TavolinProcess::readIni() const
 bool TavolinProcess::start(const QStringList &args)
 {
     m_process.setProcessEnvironment(m_env);
-    m_process.setWorkingDirectory(m_session.home());
+    m_process.setWorkingDirectory(m_home);
     m_process.start(binaryPath(), args);
     return m_process.waitForStarted(5000);
 }
@@ -73,9 +84,9 @@ Window TavolinProcess::waitForWindow(const QString &title, int timeoutMs)
     WindowMatch match;
     match.name = title;
     match.pid = pid();
-    if (match.pid <= 0)
+    if (match.pid <= 0 || !m_x)
         return 0;
-    return m_session.x().waitForViewableWindow(match, timeoutMs);
+    return m_x->x().waitForViewableWindow(match, timeoutMs);
 }
 
 void TavolinProcess::sendTerm()

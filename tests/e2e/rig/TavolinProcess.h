@@ -9,11 +9,15 @@
 
 namespace E2E {
 
-// The real tavolin binary, run inside an XSession. Stopped by pid when it goes.
+class WaylandSession;
+
+// The real tavolin binary, run inside an XSession or a WaylandSession. Stopped
+// by pid when it goes.
 class TavolinProcess
 {
 public:
     explicit TavolinProcess(XSession &session);
+    explicit TavolinProcess(WaylandSession &session);
     ~TavolinProcess();
     TavolinProcess(const TavolinProcess &) = delete;
     TavolinProcess &operator=(const TavolinProcess &) = delete;
@@ -33,7 +37,8 @@ public:
     qint64 pid() const;
     bool isRunning();
 
-    // The main window: WM_NAME "Tavolin" of this pid, viewable. 0 on timeout.
+    // X sessions only. The main window: WM_NAME "Tavolin" of this pid, viewable.
+    // 0 on timeout.
     Window waitForMainWindow(int timeoutMs = 10000);
     // A viewable window of this pid with the given title (e.g. "tavolin" for the
     // refusal of a second copy). 0 on timeout.
@@ -49,7 +54,9 @@ public:
     QByteArray standardError();
 
 private:
-    XSession &m_session;
+    XSession *m_x = nullptr;
+    QString m_home;
+    QString m_configHome;
     QProcessEnvironment m_env;
     QProcess m_process;
     QByteArray m_out;

@@ -177,30 +177,44 @@ bool XSession::startServer(const QString &screen)
 
 bool XSession::startBus()
 {
-    const QString socket = runtimeDir() + QStringLiteral("/bus");
-    const QString configPath = m_dir->path() + QStringLiteral("/bus.conf");
+    QString error;
+    if (!startPrivateBus(m_bus, m_dir->path(), runtimeDir(), &m_busAddress, &error))
+        return fail(error);
+    return true;
+}
+
+bool XSession::startPrivateBus(QProcess &bus, const QString &folder, const QString &socketDir,
+                               QString *address, QString *error)
+{
+    const QString socket = socketDir + QStringLiteral("/bus");
+    const QString configPath = folder + QStringLiteral("/bus.conf");
     QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot write the bus configuration"));
+    if (!config.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write the bus configuration");
+        return false;
+    }
     config.write(QByteArray(kBusConfig).replace("@SOCKET@", socket.toUtf8()));
     config.close();
-    tieToTest(m_bus);
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                 QStringLiteral("--config-file=") + configPath, QStringLiteral("--print-address")});
-    if (!m_bus.waitForStarted(5000))
-        return fail(QStringLiteral("cannot start dbus-daemon: ") + m_bus.errorString());
-    QByteArray address;
-    QDeadlineTimer deadline(10000);
-    while (!address.contains('\n') && !deadline.hasExpired() &&
-           m_bus.state() == QProcess::Running) {
-        m_bus.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
-        address += m_bus.readAllStandardOutput();
+    tieToTest(bus);
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+               QStringLiteral("--config-file=") + configPath, QStringLiteral("--print-address")});
+    if (!bus.waitForStarted(5000)) {
+        *error = QStringLiteral("cannot start dbus-daemon: ") + bus.errorString();
+        return false;
     }
-    m_busAddress = QString::fromUtf8(address.trimmed());
-    if (m_busAddress.isEmpty())
-        return fail(QStringLiteral("dbus-daemon gave no address: ") +
-                    QString::fromLocal8Bit(m_bus.readAllStandardError()));
+    QByteArray printed;
+    QDeadlineTimer deadline(10000);
+    while (!printed.contains('\n') && !deadline.hasExpired() && bus.state() == QProcess::Running) {
+        bus.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
+        printed += bus.readAllStandardOutput();
+    }
+    *address = QString::fromUtf8(printed.trimmed());
+    if (address->isEmpty()) {
+        *error = QStringLiteral("dbus-daemon gave no address: ") +
+                 QString::fromLocal8Bit(bus.readAllStandardError());
+        return false;
+    }
     return true;
 }
 

@@ -91,6 +91,11 @@ public:
     // Stops a process by pid: SIGTERM, then SIGKILL after the grace period.
     static void stop(QProcess &process, int graceMs = 2000);
 
+    // Starts a private session bus with no service folders: its configuration
+    // goes into `folder`, its socket into `socketDir`. Shared with the Wayland rig.
+    static bool startPrivateBus(QProcess &bus, const QString &folder, const QString &socketDir,
+                                QString *address, QString *error);
+
 private:
     bool startServer(const QString &screen);
     bool startBus();

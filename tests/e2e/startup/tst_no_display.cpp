@@ -31,22 +31,44 @@ class TestNoDisplay : public QObject
 private Q_SLOTS:
     void saysSoAndFails_data()
     {
-        QTest::addColumn<QString>("display"); // empty: DISPLAY unset
-        QTest::newRow("DISPLAY unset") << QString();
-        QTest::newRow("DISPLAY names no server") << unusedDisplay();
+        QTest::addColumn<QString>("display");     // empty: DISPLAY unset
+        QTest::addColumn<QString>("wayland");     // empty: WAYLAND_DISPLAY unset
+        QTest::addColumn<QString>("sessionType"); // XDG_SESSION_TYPE; empty: unset
+        QTest::addColumn<QString>("word");        // the error names what is missing
+        QTest::newRow("DISPLAY unset")
+            << QString() << QString() << QString() << QStringLiteral("display");
+        QTest::newRow("DISPLAY names no server")
+            << unusedDisplay() << QString() << QString() << QStringLiteral("display");
+        // Without these checks the toolkit aborts (SIGABRT) when it finds no compositor.
+        QTest::newRow("WAYLAND_DISPLAY names no compositor")
+            << QString() << QStringLiteral("tavolin-no-such-compositor") << QString()
+            << QStringLiteral("Wayland compositor");
+        QTest::newRow("Wayland session without a compositor")
+            << QString() << QString() << QStringLiteral("wayland")
+            << QStringLiteral("Wayland compositor");
+        QTest::newRow("no compositor and no X server")
+            << unusedDisplay() << QStringLiteral("tavolin-no-such-compositor") << QString()
+            << QStringLiteral("Wayland compositor");
     }
 
     void saysSoAndFails()
     {
         QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, sessionType);
+        QFETCH(QString, word);
         QTemporaryDir home;
         QVERIFY(home.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY",
-                                 "DBUS_SESSION_BUS_ADDRESS"})
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                                 "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE"})
             env.remove(QString::fromLatin1(name));
         if (!display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), display);
+        if (!wayland.isEmpty())
+            env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+        if (!sessionType.isEmpty())
+            env.insert(QStringLiteral("XDG_SESSION_TYPE"), sessionType);
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
@@ -59,7 +81,7 @@ private Q_SLOTS:
         const QString err = QString::fromLocal8Bit(tavolin.readAllStandardError());
         QVERIFY2(tavolin.exitStatus() == QProcess::NormalExit, qPrintable(err));
         QVERIFY(tavolin.exitCode() != 0);
-        QVERIFY2(err.contains(QStringLiteral("display"), Qt::CaseInsensitive), qPrintable(err));
+        QVERIFY2(err.contains(word, Qt::CaseInsensitive), qPrintable(err));
         // Nothing of the program was created.
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/.config/Tavolin")));
     }

@@ -275,9 +275,11 @@ private Q_SLOTS:
                                      << QStringLiteral("The hotkey Ctrl+Alt+Q cannot be used: "
                                                        "this keyboard has no such key.");
         QTest::newRow("registered") << int(HotkeyService::Result::Registered) << false << QString();
-        // Said once on standard error at the start, not at every apply.
+        // Said on standard error once at the start, and at every apply.
         QTest::newRow("no hotkey service")
-            << int(HotkeyService::Result::Unavailable) << false << QString();
+            << int(HotkeyService::Result::Unavailable) << false
+            << QStringLiteral("The hotkey Ctrl+Alt+Q is not available: this desktop offers no "
+                              "global hotkey service.");
     }
     void refusalIsReportedAtApply()
     {
@@ -300,6 +302,51 @@ private Q_SLOTS:
         QCOMPARE(m.buttons, QList<Dialogs::Button>{Dialogs::Button::Ok});
         // The refused combination is still the one stored.
         QCOMPARE(f->hotKeySettingForSave(), QStringLiteral("Ctrl+Alt+Q"));
+    }
+
+    // A desktop that asks the user answers after "Apply" has returned.
+    void aLateAnswerIsReportedAfterApplyOnly_data()
+    {
+        QTest::addColumn<bool>("fromApply");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused after apply")
+            << true << int(HotkeyService::Result::Refused)
+            << QStringLiteral("The hotkey Ctrl+Alt+Q is used by another program.");
+        QTest::newRow("granted after apply")
+            << true << int(HotkeyService::Result::Registered) << QString();
+        QTest::newRow("refused after the load")
+            << false << int(HotkeyService::Result::Refused) << QString();
+    }
+    void aLateAnswerIsReportedAfterApplyOnly()
+    {
+        QFETCH(bool, fromApply);
+        QFETCH(int, answer);
+        QFETCH(QString, text);
+        Form f;
+        f.fake.hotkeys.nextResult = HotkeyService::Result::Pending;
+        if (fromApply) {
+            QTest::keyClick(f->HotKeyEdit, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+            QTest::mouseClick(f->ApplyNewHotKey, Qt::LeftButton);
+        } else {
+            f->AllowHotKeySwitch->setChecked(true);
+            f->loadHotKeySetting(QStringLiteral("Ctrl+Alt+Q"));
+        }
+        QVERIFY(f.fake.dialogs.messages.isEmpty()); // nothing known yet
+        const int atom = f->HotKeyAtom;
+        // An answer for another registration says nothing.
+        Q_EMIT f.fake.hotkeys.registrationFinished(atom + 1, HotkeyService::Result::Refused);
+        QVERIFY(f.fake.dialogs.messages.isEmpty());
+        Q_EMIT f.fake.hotkeys.registrationFinished(atom, HotkeyService::Result(answer));
+        if (text.isEmpty()) {
+            QVERIFY(f.fake.dialogs.messages.isEmpty());
+            return;
+        }
+        QCOMPARE(f.fake.dialogs.messages.size(), 1);
+        QCOMPARE(f.fake.dialogs.messages.first().text, text);
+        // Said once: a second answer to the same press is not said again.
+        Q_EMIT f.fake.hotkeys.registrationFinished(atom, HotkeyService::Result(answer));
+        QCOMPARE(f.fake.dialogs.messages.size(), 1);
     }
 
     // ---- the capture field ----

@@ -2,8 +2,8 @@
 // keys the capture field records, the keysyms the X grab looks for, and the
 // language tags of the layout list.
 #include "VirtualKeys.h"
-#include "x11/VkKeysyms.h"
 #include "x11/X11KeyboardLayouts.h"
+#include "xkb/VkKeysyms.h"
 
 #include <QtTest>
 

@@ -1,13 +1,9 @@
-#include "DisplayProbe.h"
+#include "WindowSystem.h"
 
 #include <xcb/xcb.h>
 
-QString displayProblem()
+QString x11DisplayProblem()
 {
-    // A platform chosen by hand, or a Wayland session, is the toolkit's to judge.
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
-        qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        return {};
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty())
         return QStringLiteral("no graphical display found (DISPLAY is not set)");

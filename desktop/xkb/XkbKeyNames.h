@@ -2,17 +2,17 @@
 
 #include "KeyNames.h"
 
-class X11Keyboard;
+class KeymapSource;
 
 // Names a key as the keyboard's current group labels it: the character it
 // types (upper case, as key caps show it), or its keysym's name.
 class XkbKeyNames final : public KeyNames
 {
 public:
-    explicit XkbKeyNames(const X11Keyboard &keyboard) : m_keyboard(keyboard) {}
+    explicit XkbKeyNames(const KeymapSource &keyboard) : m_keyboard(keyboard) {}
     QString keyName(int virtualKey) const override;
     int virtualKeyOfNativeKey(quint32 nativeScanCode) const override;
 
 private:
-    const X11Keyboard &m_keyboard;
+    const KeymapSource &m_keyboard;
 };

@@ -1,7 +1,7 @@
 #include "XkbKeyNames.h"
 
+#include "KeymapSource.h"
 #include "VkKeysyms.h"
-#include "X11Keyboard.h"
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -33,7 +33,7 @@ QString XkbKeyNames::keyName(int virtualKey) const
     const quint8 keycode = m_keyboard.keycodeForKeysym(virtualKeyToKeysym(virtualKey));
     if (keycode == 0)
         return {};
-    xkb_keysym_t sym = m_keyboard.keysymAt(keycode, m_keyboard.lockedGroup(), 0);
+    xkb_keysym_t sym = m_keyboard.keysymAt(keycode, m_keyboard.currentGroup(), 0);
     if (sym == XKB_KEY_NoSymbol)
         sym = m_keyboard.keysymAt(keycode, 0, 0);
     if (sym == XKB_KEY_NoSymbol)

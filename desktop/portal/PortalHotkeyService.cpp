@@ -1,0 +1,327 @@
+#include "PortalHotkeyService.h"
+
+#include "PortalTrigger.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+// One shortcut per session: it opens the window. Desktops keep the trigger the
+// user gave a shortcut under its id and take the preferred one only for an id
+// they have not seen, so each combination has an id of its own: the one set
+// in Options is the one asked for.
+QString shortcutId(const QString &trigger)
+{
+    return QStringLiteral("open-window:") + trigger;
+}
+
+// The shortcuts the portal takes and gives back: a(sa{sv}).
+struct Shortcut
+{
+    QString id;
+    QVariantMap properties;
+};
+using ShortcutList = QList<Shortcut>;
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Shortcut &shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+// The portal gives the session's path as a string, though it is an object path.
+QString pathText(const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shortcut)
+Q_DECLARE_METATYPE(ShortcutList)
+
+PortalHotkeyService::PortalHotkeyService(const QDBusConnection &bus, QObject *parent)
+    : HotkeyService(parent), m_bus(bus)
+{
+    qDBusRegisterMetaType<Shortcut>();
+    qDBusRegisterMetaType<ShortcutList>();
+    // The portal names requests after our unique name: ":1.42" becomes "1_42".
+    m_sender = m_bus.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+    // Every request answers with a Response signal on its own path; listening
+    // on all of them before any call means no answer can come too early.
+    m_bus.connect(service, QString(), requestInterface, QStringLiteral("Response"), this,
+                  SLOT(onResponse(QDBusMessage)));
+    // The slots take the whole message: a slot with typed arguments is found
+    // only once their types are registered, which the first connection of
+    // the process may come before.
+    m_bus.connect(service, objectPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                  SLOT(onActivated(QDBusMessage)));
+    auto *watcher =
+        new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
+            &PortalHotkeyService::onPortalStarted);
+}
+
+PortalHotkeyService::~PortalHotkeyService()
+{
+    const QList<int> ids = m_bindings.keys();
+    for (int id : ids)
+        unregisterHotKey(id);
+}
+
+uint PortalHotkeyService::portalVersion(const QDBusConnection &bus)
+{
+    if (!bus.isConnected())
+        return 0;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << shortcutsInterface << QStringLiteral("version");
+    // A portal started by the bus takes a moment; one that is not there
+    // answers at once.
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return 0;
+    return reply.arguments().first().value<QDBusVariant>().variant().toUInt();
+}
+
+bool PortalHotkeyService::isAvailable() const
+{
+    if (m_version < 0)
+        m_version = int(portalVersion(m_bus));
+    return m_version > 0;
+}
+
+int PortalHotkeyService::addAtom(const QString &)
+{
+    // Registrations are told apart by their sessions; any fixed identity does.
+    return isAvailable() ? 1 : 0;
+}
+
+void PortalHotkeyService::deleteAtom(int) {}
+
+QString PortalHotkeyService::nextToken()
+{
+    // Paths are made of our name on the bus and the token: unique in the
+    // process, so that two services on one connection never meet.
+    static quint64 tokens = 0;
+    return QStringLiteral("tavolin%1").arg(++tokens);
+}
+
+QString PortalHotkeyService::requestPath(const QString &token) const
+{
+    return objectPath + QStringLiteral("/request/") + m_sender + QLatin1Char('/') + token;
+}
+
+HotkeyService::Result PortalHotkeyService::registerHotKey(int id, quint32 modifiers,
+                                                          quint32 virtualKey)
+{
+    if (!isAvailable())
+        return Result::Unavailable;
+    const QString trigger = portalTrigger(modifiers, virtualKey);
+    if (trigger.isEmpty())
+        return Result::NoKey;
+    unregisterHotKey(id);
+    start(id, trigger);
+    return Result::Pending;
+}
+
+void PortalHotkeyService::start(int id, const QString &trigger)
+{
+    Binding binding;
+    binding.trigger = trigger;
+    binding.generation = ++m_generation;
+    m_bindings.insert(id, binding);
+    const QString token = nextToken();
+    const QVariantMap options{{QStringLiteral("handle_token"), token},
+                              {QStringLiteral("session_handle_token"), nextToken()}};
+    call(QStringLiteral("CreateSession"), {options}, token, binding, id);
+}
+
+void PortalHotkeyService::onPortalStarted()
+{
+    // A portal that ended took its sessions along: bind everything again.
+    m_requests.clear();
+    const QList<int> ids = m_bindings.keys();
+    for (int id : ids)
+        start(id, m_bindings.value(id).trigger);
+}
+
+void PortalHotkeyService::call(const QString &method, const QVariantList &arguments,
+                               const QString &token, const Binding &binding, int id)
+{
+    const QString path = requestPath(token);
+    m_requests.insert(path, Request{id, binding.generation, binding.stage});
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, objectPath, shortcutsInterface, method);
+    message.setArguments(arguments);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, path](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> reply = *w;
+                if (!reply.isError())
+                    return; // the answer comes as the request's Response
+                const auto it = m_requests.constFind(path);
+                if (it == m_requests.cend())
+                    return;
+                const Request request = it.value();
+                m_requests.erase(it);
+                std::fprintf(stderr, "tavolin: the desktop's shortcut portal failed: %s\n",
+                             qPrintable(reply.error().message()));
+                const auto binding = m_bindings.constFind(request.id);
+                if (binding != m_bindings.cend() && binding->generation == request.generation)
+                    finish(request.id, Result::Refused);
+            });
+}
+
+void PortalHotkeyService::onResponse(const QDBusMessage &message)
+{
+    const auto it = m_requests.constFind(message.path());
+    if (it == m_requests.cend())
+        return;
+    const Request request = it.value();
+    m_requests.erase(it);
+    const QList<QVariant> arguments = message.arguments();
+    const uint code = arguments.value(0).toUInt();
+    const QVariantMap results = qdbus_cast<QVariantMap>(arguments.value(1));
+
+    auto binding = m_bindings.find(request.id);
+    const bool current = binding != m_bindings.end() && binding->generation == request.generation;
+    if (request.stage == Stage::Creating) {
+        const QString session = pathText(results.value(QStringLiteral("session_handle")));
+        if (code == 0 && !current && !session.isEmpty()) {
+            closeSession(session); // made for a registration taken back meanwhile
+            return;
+        }
+        if (!current)
+            return;
+        if (code != 0 || session.isEmpty()) {
+            finish(request.id, Result::Refused);
+            return;
+        }
+        binding->session = session;
+        bind(request.id, session);
+        return;
+    }
+    if (!current)
+        return;
+    bool bound = false;
+    if (code == 0) {
+        const ShortcutList shortcuts =
+            qdbus_cast<ShortcutList>(results.value(QStringLiteral("shortcuts")));
+        for (const Shortcut &shortcut : shortcuts)
+            bound = bound || shortcut.id == shortcutId(binding->trigger);
+    }
+    if (bound) {
+        binding->stage = Stage::Bound;
+        Q_EMIT registrationFinished(request.id, Result::Registered);
+    } else {
+        finish(request.id, Result::Refused);
+    }
+}
+
+void PortalHotkeyService::bind(int id, const QString &session)
+{
+    Binding &binding = m_bindings[id];
+    binding.stage = Stage::Binding;
+    const QVariantMap properties{
+        {QStringLiteral("description"), QStringLiteral("Open the Tavolin window")},
+        {QStringLiteral("preferred_trigger"), binding.trigger}};
+    const ShortcutList shortcuts{{shortcutId(binding.trigger), properties}};
+    const QString token = nextToken();
+    const QVariantMap options{{QStringLiteral("handle_token"), token}};
+    call(QStringLiteral("BindShortcuts"),
+         {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString(),
+          options},
+         token, binding, id);
+}
+
+void PortalHotkeyService::finish(int id, Result result)
+{
+    // A refused registration holds nothing: its session goes.
+    const Binding binding = m_bindings.take(id);
+    if (!binding.session.isEmpty())
+        closeSession(binding.session);
+    Q_EMIT registrationFinished(id, result);
+}
+
+void PortalHotkeyService::closeSession(const QString &session)
+{
+    const QDBusMessage close =
+        QDBusMessage::createMethodCall(service, session, sessionInterface, QStringLiteral("Close"));
+    m_bus.call(close, QDBus::NoBlock);
+}
+
+void PortalHotkeyService::unregisterHotKey(int id)
+{
+    const auto it = m_bindings.constFind(id);
+    if (it == m_bindings.cend())
+        return;
+    const Binding binding = it.value();
+    m_bindings.erase(it);
+    // A session still being made is closed when its answer comes.
+    if (!binding.session.isEmpty())
+        closeSession(binding.session);
+}
+
+void PortalHotkeyService::onActivated(const QDBusMessage &message)
+{
+    // Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 4)
+        return;
+    const QString session = pathText(arguments.at(0));
+    const QString shortcut = arguments.at(1).toString();
+    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
+        if (it->stage == Stage::Bound && it->session == session &&
+            shortcut == shortcutId(it->trigger)) {
+            const QVariantMap options = qdbus_cast<QVariantMap>(arguments.at(3));
+            m_activationToken = options.value(QStringLiteral("activation_token")).toString();
+            Q_EMIT activated(it.key());
+            return;
+        }
+    }
+}
+
+void PortalHotkeyService::activateWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    QWidget *top = window->window();
+    top->raise();
+    // Qt's Wayland client activates with the token it finds here, and then
+    // forgets it; elsewhere the variable would only leak to what we start.
+    if (!m_activationToken.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
+        qputenv("XDG_ACTIVATION_TOKEN", m_activationToken.toUtf8());
+    m_activationToken.clear();
+    top->activateWindow();
+}

@@ -1,0 +1,145 @@
+#include "SwayKeyboardLayouts.h"
+
+#include "SwayIpc.h"
+#include "xkb/LanguageTag.h"
+
+#include <QHash>
+#include <QJsonArray>
+
+#include <xkbcommon/xkbregistry.h>
+
+namespace {
+
+QJsonArray layoutNames(const QJsonObject &input)
+{
+    return input.value(QLatin1String("xkb_layout_names")).toArray();
+}
+
+bool hasNamedLayouts(const QJsonObject &input)
+{
+    if (input.value(QLatin1String("type")).toString() != QLatin1String("keyboard"))
+        return false;
+    const QJsonArray names = layoutNames(input);
+    return !names.isEmpty() && names.first().isString();
+}
+
+quint32 activeIndex(const QJsonObject &input)
+{
+    return quint32(input.value(QLatin1String("xkb_active_layout_index")).toInt());
+}
+
+QString identifierOf(const QJsonObject &input)
+{
+    return input.value(QLatin1String("identifier")).toString();
+}
+
+// sway's commands take an identifier in quotes; it holds no quote of its own.
+QString quoted(const QString &identifier)
+{
+    return QLatin1Char('"') + QString(identifier).remove(QLatin1Char('"')) + QLatin1Char('"');
+}
+
+} // namespace
+
+SwayKeyboardLayouts::SwayKeyboardLayouts(std::shared_ptr<SwayIpc> ipc, QObject *parent)
+    : KeyboardLayouts(parent), m_ipc(std::move(ipc))
+{
+    connect(m_ipc.get(), &SwayIpc::inputChanged, this, &SwayKeyboardLayouts::onInputChanged);
+    m_ipc->subscribe({QStringLiteral("input")});
+    m_current = activeIndex(mainKeyboard());
+}
+
+bool SwayKeyboardLayouts::isAvailable() const
+{
+    return m_ipc->isConnected() && !m_keyboard.isEmpty();
+}
+
+QJsonObject SwayKeyboardLayouts::mainKeyboard()
+{
+    const QJsonArray inputs = m_ipc->inputs();
+    QJsonObject first;
+    for (const QJsonValue &value : inputs) {
+        const QJsonObject input = value.toObject();
+        if (!hasNamedLayouts(input))
+            continue;
+        if (identifierOf(input) == m_keyboard)
+            return input;
+        if (first.isEmpty())
+            first = input;
+    }
+    m_keyboard = identifierOf(first);
+    return first;
+}
+
+QString SwayKeyboardLayouts::layoutCodeOf(const QString &description)
+{
+    // The registry is read once: it is the system's list of layouts.
+    static const QHash<QString, QString> codes = [] {
+        QHash<QString, QString> byDescription;
+        rxkb_context *context = rxkb_context_new(RXKB_CONTEXT_NO_FLAGS);
+        if (!context)
+            return byDescription;
+        if (rxkb_context_parse_default_ruleset(context)) {
+            for (rxkb_layout *l = rxkb_layout_first(context); l; l = rxkb_layout_next(l)) {
+                const QString text = QString::fromUtf8(rxkb_layout_get_description(l));
+                // A variant's description is its own; the code is the layout's.
+                if (!byDescription.contains(text))
+                    byDescription.insert(text, QString::fromUtf8(rxkb_layout_get_name(l)));
+            }
+        }
+        rxkb_context_unref(context);
+        return byDescription;
+    }();
+    return codes.value(description);
+}
+
+QList<KeyboardLayouts::Entry> SwayKeyboardLayouts::installedLayouts()
+{
+    QList<Entry> entries;
+    const QJsonArray names = layoutNames(mainKeyboard());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString description = names.at(i).toString();
+        const QString code = layoutCodeOf(description);
+        entries.append(
+            {code.isEmpty() ? description.left(3).toUpper() : xkbLanguageTag(code), quint32(i)});
+    }
+    return entries;
+}
+
+quint32 SwayKeyboardLayouts::currentLayout()
+{
+    m_current = activeIndex(mainKeyboard());
+    return m_current;
+}
+
+bool SwayKeyboardLayouts::activate(quint32 handle)
+{
+    const QJsonArray inputs = m_ipc->inputs();
+    bool switched = false;
+    for (const QJsonValue &value : inputs) {
+        const QJsonObject input = value.toObject();
+        if (!hasNamedLayouts(input) || layoutNames(input).size() <= qsizetype(handle))
+            continue;
+        if (!m_ipc->runCommand(QStringLiteral("input %1 xkb_switch_layout %2")
+                                   .arg(quoted(identifierOf(input)))
+                                   .arg(handle)))
+            return false;
+        switched = true;
+    }
+    return switched;
+}
+
+void SwayKeyboardLayouts::onInputChanged(const QString &change, const QJsonObject &input)
+{
+    if (change != QLatin1String("xkb_layout") && change != QLatin1String("xkb_keymap") &&
+        change != QLatin1String("added"))
+        return;
+    if (m_keyboard.isEmpty() && hasNamedLayouts(input))
+        m_keyboard = identifierOf(input);
+    if (identifierOf(input) != m_keyboard)
+        return;
+    const quint32 from = m_current;
+    m_current = activeIndex(input);
+    if (from != m_current)
+        Q_EMIT layoutChanged(from, m_current);
+}

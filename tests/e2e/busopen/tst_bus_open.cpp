@@ -1,0 +1,105 @@
+// The running copy's session-bus Open, called as a desktop's shortcut would
+// call it (gdbus): it opens the hidden window with the focus in the code
+// field, exactly as the hotkey does, and like the hotkey only while "Open on
+// hotkey" is checked.
+#include "Recorder.h"
+#include "TavolinProcess.h"
+#include "XSession.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace E2E;
+
+namespace {
+
+const QStringList openCall{
+    QStringLiteral("call"),          QStringLiteral("--session"),
+    QStringLiteral("--dest"),        QStringLiteral("org.tavolin.Tavolin"),
+    QStringLiteral("--object-path"), QStringLiteral("/org/tavolin/Tavolin"),
+    QStringLiteral("--method"),      QStringLiteral("org.tavolin.Tavolin.Open")};
+
+// The name is owned once the program has published its interface.
+bool waitForName(XSession &session, XDisplay &x)
+{
+    return x.waitUntil(
+        [&] {
+            const RunResult r = session.run(
+                QStringLiteral("gdbus"),
+                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
+                 QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
+                 QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                 QStringLiteral("org.tavolin.Tavolin")});
+            return r.ok() && r.out.contains("true");
+        },
+        10000);
+}
+
+} // namespace
+
+class TestBusOpen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void openCallDoesWhatTheHotkeyDoes_data()
+    {
+        QTest::addColumn<bool>("openOnHotkey");
+        QTest::newRow("Open on hotkey checked") << true;
+        QTest::newRow("Open on hotkey unchecked") << false;
+    }
+
+    void openCallDoesWhatTheHotkeyDoes()
+    {
+        QFETCH(bool, openOnHotkey);
+        XSession session(XSession::Desktop);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        const QString records = session.home() + QStringLiteral("/records");
+        QVERIFY(QDir().mkpath(records));
+        TavolinProcess tavolin(session);
+        QProcessEnvironment env = tavolin.environment();
+        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        tavolin.setEnvironment(env);
+        // A hidden start; no hotkey is set, so only the bus can open it.
+        QVERIFY(tavolin.writeIni(
+            QByteArray("[DovraneCommonSettings]\nAllowHotKey=") + (openOnHotkey ? "1" : "0") +
+            "\nSwitchKeybLayout=0\nWaitForTime=0\n[ab]\nAppName=" + Recorder::path().toUtf8() +
+            "\nAppParams=\"opened by bus\" x\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+                 tavolin.standardError().constData());
+        QVERIFY2(waitForName(session, x), tavolin.standardError().constData());
+
+        const Window other = x.createOtherWindow();
+        QVERIFY(other != 0);
+        QVERIFY(session.focusWindow(other));
+
+        const RunResult call = session.run(QStringLiteral("gdbus"), openCall);
+        QVERIFY2(call.ok(), call.err.constData());
+        if (!openOnHotkey) {
+            // The reply comes after the call was handled; nothing was shown.
+            QVERIFY(!tavolin.waitForMainWindow(1500));
+            QVERIFY(x.isSameOrAncestor(other, x.inputFocus()));
+            return;
+        }
+        const Window window = tavolin.waitForMainWindow();
+        QVERIFY2(window != 0, tavolin.standardError().constData());
+        QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+        // Typed without giving any window the focus: the code field has it.
+        QVERIFY(session.xdotool({QStringLiteral("type"), QStringLiteral("ab")}).ok());
+        QVERIFY(session.xdotool({QStringLiteral("key"), QStringLiteral("Return")}).ok());
+        QList<Record> found;
+        QVERIFY(x.waitUntil(
+            [&] {
+                found = Recorder::read(records);
+                return !found.isEmpty();
+            },
+            10000));
+        QCOMPARE(found.first().arguments,
+                 (QStringList{QStringLiteral("opened by bus"), QStringLiteral("x")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBusOpen)
+#include "tst_bus_open.moc"

@@ -1,0 +1,208 @@
+#include "Exec.h"
+#include "FakePlatform.h"
+#include "PrivateBus.h"
+#include "kde/KdeKeyboardLayouts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int timeout = 10000;
+
+// A session bus with KDE's keyboard service holding `codes`.
+struct Plasma
+{
+    PrivateBus bus;
+
+    bool start(const QStringList &codes)
+    {
+        return bus.start() && bus.startProgram(QStringLiteral(TAVOLIN_FAKEKDEKEYBOARD), codes,
+                                               QStringLiteral("org.kde.keyboard"));
+    }
+    QDBusInterface layouts() const
+    {
+        return QDBusInterface(QStringLiteral("org.kde.keyboard"), QStringLiteral("/Layouts"),
+                              QStringLiteral("org.kde.KeyboardLayouts"), bus.connection());
+    }
+    uint current() const
+    {
+        QDBusInterface l = layouts();
+        return QDBusReply<uint>(l.call(QStringLiteral("getLayout"))).value();
+    }
+    // What the user's layout switch key does in Plasma.
+    void switchToNext() const
+    {
+        QDBusInterface l = layouts();
+        l.call(QStringLiteral("switchToNextLayout"));
+    }
+    void setList(const QStringList &codes) const
+    {
+        QDBusInterface control(QStringLiteral("org.kde.keyboard"), QStringLiteral("/control"),
+                               QStringLiteral("org.tavolin.test.FakeKeyboard"), bus.connection());
+        control.call(QStringLiteral("SetLayouts"), codes);
+    }
+};
+
+QStringList texts(const QList<KeyboardLayouts::Entry> &entries)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        out.append(entries.at(i).text);
+        if (entries.at(i).handle != quint32(i))
+            out.append(QStringLiteral("(handle %1)").arg(entries.at(i).handle));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestKdeLayouts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void theSessionsLayoutsAreListedByLanguage_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("us ru de") << QStringList{QStringLiteral("us"), QStringLiteral("ru"),
+                                                 QStringLiteral("de")}
+                                  << QStringList{QStringLiteral("ENU"), QStringLiteral("RUS"),
+                                                 QStringLiteral("DEU")};
+        QTest::newRow("two of one language, and one the table lacks")
+            << QStringList{QStringLiteral("gb"), QStringLiteral("fr"), QStringLiteral("gb"),
+                           QStringLiteral("epo")}
+            << QStringList{QStringLiteral("ENG"), QStringLiteral("FRA"), QStringLiteral("ENG"),
+                           QStringLiteral("EPO")};
+    }
+    void theSessionsLayoutsAreListedByLanguage()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, entries);
+        Plasma plasma;
+        QVERIFY(plasma.start(codes));
+        KdeKeyboardLayouts layouts(plasma.bus.connection());
+        QVERIFY(KdeKeyboardLayouts::isPresent(plasma.bus.connection()));
+        QVERIFY(layouts.isAvailable());
+        QCOMPARE(texts(layouts.installedLayouts()), entries);
+    }
+
+    void switchingAndFollowing()
+    {
+        Plasma plasma;
+        QVERIFY(plasma.start({QStringLiteral("us"), QStringLiteral("ru"), QStringLiteral("de")}));
+        KdeKeyboardLayouts layouts(plasma.bus.connection());
+        QCOMPARE(layouts.currentLayout(), 0u);
+        QSignalSpy changed(&layouts, &KeyboardLayouts::layoutChanged);
+
+        QVERIFY(layouts.activate(2));
+        QCOMPARE(plasma.current(), 2u);
+        QVERIFY(changed.wait(timeout));
+        QCOMPARE(changed.takeFirst(), (QList<QVariant>{0u, 2u}));
+
+        // The user switches in the session: the change is told, from where to where.
+        plasma.switchToNext();
+        QVERIFY(changed.wait(timeout));
+        QCOMPARE(changed.takeFirst(), (QList<QVariant>{2u, 0u}));
+        QCOMPARE(layouts.currentLayout(), 0u);
+
+        // A layout the session does not have is refused.
+        QVERIFY(!layouts.activate(3));
+        QCOMPARE(plasma.current(), 0u);
+    }
+
+    void aChangedListIsReadAnew()
+    {
+        Plasma plasma;
+        QVERIFY(plasma.start({QStringLiteral("us"), QStringLiteral("ru")}));
+        KdeKeyboardLayouts layouts(plasma.bus.connection());
+        QCOMPARE(texts(layouts.installedLayouts()),
+                 (QStringList{QStringLiteral("ENU"), QStringLiteral("RUS")}));
+        plasma.setList({QStringLiteral("de"), QStringLiteral("ua"), QStringLiteral("us")});
+        QCOMPARE(
+            texts(layouts.installedLayouts()),
+            (QStringList{QStringLiteral("DEU"), QStringLiteral("UKR"), QStringLiteral("ENU")}));
+    }
+
+    // GNOME and others have no such service: nothing to list, nothing done.
+    void withoutTheServiceNothingIsThere()
+    {
+        PrivateBus bus;
+        QVERIFY(bus.start());
+        QVERIFY(!KdeKeyboardLayouts::isPresent(bus.connection()));
+        KdeKeyboardLayouts layouts(bus.connection());
+        QVERIFY(!layouts.isAvailable());
+        QVERIFY(layouts.installedLayouts().isEmpty());
+        QCOMPARE(layouts.currentLayout(), 0u);
+        QVERIFY(!layouts.activate(0));
+    }
+
+    // The window over the backend: the focus in the code field switches the
+    // session to the chosen layout and holds it there against the user's
+    // switch key; elsewhere the key works.
+    void theCodeFieldHoldsTheChosenLayout()
+    {
+        Plasma plasma;
+        QVERIFY(plasma.start({QStringLiteral("us"), QStringLiteral("ru"), QStringLiteral("de")}));
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        FakePlatform fake;
+        KdeKeyboardLayouts layouts(plasma.bus.connection());
+        const Platform platform{fake.shell, fake.dialogs,  fake.tray, fake.hotkeys,
+                                layouts,    fake.keyNames, fake.clock};
+        TMainForm form(platform);
+        form.btnReFreshLayoutsLstClick();
+        QCOMPARE(form.lstLayoutsList->count(), 3);
+        QCOMPARE(form.lstLayoutsList->item(1)->text(), QStringLiteral("RUS"));
+        form.lstLayoutsList->setCurrentRow(1);
+        form.SwitchKeybLayout->setChecked(true);
+        form.PageControl1->setCurrentWidget(form.TabSheet1);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.AdditParamsEdit->setFocus();
+        QTRY_VERIFY(form.AdditParamsEdit->hasFocus());
+
+        form.Combination->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(plasma.current(), 1u, timeout);
+        // The user's switch is undone while the code field has the focus.
+        plasma.switchToNext();
+        QTRY_COMPARE_WITH_TIMEOUT(plasma.current(), 1u, timeout);
+        QSignalSpy changed(&layouts, &KeyboardLayouts::layoutChanged);
+        plasma.switchToNext();
+        QVERIFY(changed.wait(timeout)); // to DEU, then back
+        QTRY_COMPARE_WITH_TIMEOUT(plasma.current(), 1u, timeout);
+        QVERIFY(fake.dialogs.messages.isEmpty());
+
+        // In another field the switch stays.
+        form.AdditParamsEdit->setFocus();
+        QTRY_VERIFY(form.AdditParamsEdit->hasFocus());
+        const uint before = plasma.current();
+        QSignalSpy moved(&layouts, &KeyboardLayouts::layoutChanged);
+        plasma.switchToNext();
+        // The window sees the change before the spy does: a lock-back would be
+        // made by the time the wait returns.
+        QVERIFY(moved.wait(timeout));
+        QCOMPARE(plasma.current(), (before + 1) % 3);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestKdeLayouts test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_kdelayouts.moc"
