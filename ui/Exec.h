@@ -300,6 +300,8 @@ private:
     void resumeOwnedWindows();
     // Where the hide path puts the window now.
     HideOutcome hideOutcome();
+    // Hidden where nothing could bring the window back any more: to the taskbar.
+    void keepReachable();
     void minimizeToTaskbar();
     void onApplicationStateChanged(Qt::ApplicationState state);
     void centreOnPrimaryScreen();

@@ -57,6 +57,9 @@ void TMainForm::wireDesktop()
                 m_hotKeyRegistered =
                     result == HotkeyService::Result::Registered &&
                     ShortCutToHotKeyModifiers(OpenHotKey, chbWithWinKey->isChecked()).key != 0;
+                // Hidden in the hope of the hotkey, which the desktop now
+                // refused: the window must stay reachable.
+                keepReachable();
                 if (!m_hotKeyAnswerAwaited)
                     return; // the load's registration: silent, as it is at once
                 m_hotKeyAnswerAwaited = false;
@@ -137,7 +140,10 @@ void TMainForm::RegisterOpenHotKey(ShortCut value)
                                                              m_openHotKeyNativeKey)
                  : m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key);
     m_lastHotKeyResult = int(result);
-    m_hotKeyRegistered = result == HotkeyService::Result::Registered && code.key != 0;
+    // A desktop that answers later is taken at its word until it answers.
+    m_hotKeyRegistered =
+        (result == HotkeyService::Result::Registered || result == HotkeyService::Result::Pending) &&
+        code.key != 0;
 }
 
 void TMainForm::UnregisterOpenHotKey()

@@ -139,6 +139,17 @@ HideOutcome TMainForm::hideOutcome()
                       m_platform.tray.isAvailable(), hotkeyWorks);
 }
 
+void TMainForm::keepReachable()
+{
+    if (m_appState != AppState::Hidden || m_ending)
+        return;
+    const HideOutcome outcome = hideOutcome();
+    if (!outcome.toTaskbar)
+        return;
+    m_inTaskbar = true;
+    minimizeToTaskbar();
+}
+
 void TMainForm::startUpHidden()
 {
     if (!LoadMinimizedSwitch->isChecked())
