@@ -243,6 +243,7 @@ private Q_SLOTS:
     void withoutTrayOrHotkeyTheTaskbarKeepsTheWindow_data();
     void withoutTrayOrHotkeyTheTaskbarKeepsTheWindow();
     void aTrayHostThatAppearsTakesTheNextHide();
+    void aHotkeyRefusedLaterBringsTheWindowToTheTaskbar();
     void ownedDialogsHideAndReturnWithWindow_data();
     void ownedDialogsHideAndReturnWithWindow();
     void boxesAreOwnedByTheirWindow();
@@ -1057,6 +1058,37 @@ void TestWindow::aTrayHostThatAppearsTakesTheNextHide()
     f.form->close();
     QVERIFY(f.isInTaskbar());
     QVERIFY(!f.fake.tray.active);
+}
+
+// A desktop that answers a registration later: the hotkey counts until it
+// answers. Refused while the window is hidden with no tray, the window comes
+// to the taskbar, where the user finds it.
+void TestWindow::aHotkeyRefusedLaterBringsTheWindowToTheTaskbar()
+{
+    Fixture f;
+    f.options(true, false, false);
+    f.fake.tray.available = false;
+    f.fake.hotkeys.nextResult = HotkeyService::Result::Pending;
+    f.form->AllowHotKeySwitch->setChecked(true);
+    f.form->OpenHotKey = CtrlT;
+    f.form->RegisterOpenHotKey(CtrlT);
+    QVERIFY(f.showWindow());
+
+    f.form->close();
+    QVERIFY(f.isHidden());
+    QVERIFY(!f.fake.tray.active); // a hotkey is configured: no icon
+
+    Q_EMIT f.fake.hotkeys.registrationFinished(f.form->HotKeyAtom, HotkeyService::Result::Refused);
+    QVERIFY(f.isInTaskbar());
+
+    // Granted instead, the window stays hidden, waiting for the hotkey.
+    f.form->setWindowState(Qt::WindowNoState);
+    f.form->RegisterOpenHotKey(CtrlT);
+    f.form->close();
+    QVERIFY(f.isHidden());
+    Q_EMIT f.fake.hotkeys.registrationFinished(f.form->HotKeyAtom,
+                                               HotkeyService::Result::Registered);
+    QVERIFY(f.isHidden());
 }
 
 // A dialog of the window, on the screen, while the window goes to the tray:
