@@ -100,7 +100,8 @@ ShortCut ParseShortCutText(const QString &text, const KeyNameFn &layoutKeyName)
         if (rest.startsWith(shiftPrefix(), Qt::CaseInsensitive)) {
             flags |= ShortCutFlag::Shift;
             rest = rest.sliced(shiftPrefix().size());
-        } else if (rest.startsWith(u'^')) {
+        } else if (rest.startsWith(u'^') && rest.size() > 1) {
+            // A caret names Ctrl before a key; alone it is a layout's "^" key.
             flags |= ShortCutFlag::Ctrl;
             rest = rest.sliced(1);
         } else if (rest.startsWith(ctrlPrefix(), Qt::CaseInsensitive)) {

@@ -12,6 +12,7 @@ packages=(
   lintian debootstrap
   qt6-wayland libwayland-dev libxkbregistry-dev sway wtype grim
   xdg-desktop-portal
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()
@@ -29,6 +30,11 @@ fi
 
 # sway refuses to run as root: the Wayland e2e tests, when run as root, start
 # it as this unprivileged user (no home, no login).
+# That user must be able to enter /: a root folder left at 0700 (as in a root
+# unpacked into a private temporary folder) would keep it from every program.
+if [ "$(id -u)" -eq 0 ] && [ $(( 0$(stat -c %a /) & 01 )) -eq 0 ]; then
+  chmod o+x /
+fi
 if [ "$(id -u)" -eq 0 ] && ! id -u tavolin-e2e >/dev/null 2>&1; then
   useradd --system --user-group --no-create-home --home-dir /nonexistent \
     --shell /usr/sbin/nologin tavolin-e2e

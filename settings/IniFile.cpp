@@ -467,6 +467,11 @@ QByteArray IniFile::toBytes() const
     d->forEachLine([&](const Line &l) {
         if (open)
             out.append(newLineEnd);
+        // A CR and then an empty LF line would read as one CR LF, and the
+        // empty line would be gone. Only an added line (with the document's
+        // CR) comes before one, so that CR becomes a CR LF.
+        if (l.text.isEmpty() && l.end == LineEnd::Lf && out.endsWith('\r'))
+            out.append('\n');
         out.append(l.text);
         out.append(lineEndBytes(l.end));
         open = l.end == LineEnd::None;

@@ -11,6 +11,7 @@
 #include "WindowFont.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -164,7 +165,15 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The widgets are destroyed after this body, when this object's members
+    // are gone already; their last events (the focus leaving, hides) must not
+    // reach the handlers that use those members.
+    disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+    delete findChild<QObject *>(QStringLiteral("LayoutKeysWatch"), Qt::FindDirectChildrenOnly);
+}
 
 void TMainForm::createControls()
 {

@@ -71,8 +71,10 @@ void TMainForm::btnRunClick()
     if (decision.close)
         closeMainForm();
     if (decision.clearFields) {
-        Combination->clear();
-        AdditParamsEdit->clear();
+        // setText, unlike clear(), also drops the fields' undo history, which
+        // would keep every code and parameters launched since the start.
+        Combination->setText(QString());
+        AdditParamsEdit->setText(QString());
     }
 }
 

@@ -205,8 +205,10 @@ void TMainForm::wireSettings()
     // key press that moves the selection. The program's own selections (the
     // refill at load, the save's fallback to entry 0) fire neither.
     connect(lstLayoutsList, &QListWidget::itemClicked, this, &TMainForm::lstLayoutsListClick);
-    lstLayoutsList->installEventFilter(
-        new KeyPressWatch(this, [this](bool keyPress) { m_userKeyOnLayouts = keyPress; }));
+    auto *layoutKeys =
+        new KeyPressWatch(this, [this](bool keyPress) { m_userKeyOnLayouts = keyPress; });
+    layoutKeys->setObjectName(QStringLiteral("LayoutKeysWatch")); // the destructor removes it
+    lstLayoutsList->installEventFilter(layoutKeys);
     connect(lstLayoutsList, &QListWidget::currentRowChanged, this, [this] {
         if (m_userKeyOnLayouts)
             lstLayoutsListClick();

@@ -226,7 +226,7 @@ void TMainForm::FormCloseQuery(bool &CanClose)
 void TMainForm::FormDeactivate()
 {
     if (!Combination->text().isEmpty() && ClrCombntnFildOnMinSwtch->isChecked())
-        Combination->clear();
+        Combination->setText(QString()); // and its undo history with it
     if (IsEditingItem)
         return;
     // Away after a hidden start with "Minimize on exit" off (hidden, or in

@@ -5,8 +5,8 @@
 // bench_hotkey; openbox as the window manager.
 //
 //   bench_hotkey_backend [rounds]      (default 40)
-#include "PrivateX.h"
 #include "Probe.h"
+#include "XSession.h"
 #include "x11/X11HotkeyService.h"
 #include "x11/X11Keyboard.h"
 
@@ -20,17 +20,14 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstring>
+#include <poll.h>
 #include <thread>
 
-int main(int argc, char **argv)
+namespace {
+
+int bench(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
-    PrivateX x;
-    if (!x.start(true)) {
-        std::fprintf(stderr, "could not start a private X server with openbox\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
     int result = 0;
     {
         QApplication app(argc, argv);
@@ -78,6 +75,11 @@ int main(int argc, char **argv)
             p.watch(win);
             const uint8_t ctrl = p.keycode(XKB_KEY_Control_L), alt = p.keycode(XKB_KEY_Alt_L);
             const uint8_t q = p.keycode(XKB_KEY_q), r = p.keycode(XKB_KEY_r);
+            // The first fake key makes the XTest keyboard the server's last
+            // one, and every client reads its keymap again (the hotkey service
+            // grabs anew): let that pass before anything is timed.
+            p.tap({ctrl});
+            ::poll(nullptr, 0, 200);
             for (int i = 0; i < rounds && !failed; ++i) {
                 const double ms = timePress(p, win, {ctrl, alt, q});
                 if (ms < 0) {
@@ -149,6 +151,16 @@ int main(int argc, char **argv)
             std::printf("ratio of medians: %.2f\n", median(ours) / median(reference));
         }
     }
-    x.stop();
     return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Its own Xvfb and openbox (with a private bus), which the window runs in.
+    E2E::XSession::Options options;
+    options.windowManager = true;
+    options.screen = QStringLiteral("1024x768x24");
+    return E2E::runInSession(argc, argv, options, bench);
 }

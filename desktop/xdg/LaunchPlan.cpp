@@ -19,6 +19,8 @@ namespace {
 // For the shell a '#' that begins a word opens a comment, so "issue #5" would
 // lose "#5" without a word (and GLib also takes a '#' after an escaped blank
 // for one). Here it is text: escape every '#' outside quotes before splitting.
+// A backslash before a line break joins the lines, in double quotes too, where
+// GLib would keep both: both go here.
 QString protectHashes(const QString &text)
 {
     enum class Quote { None, Single, Double };
@@ -28,6 +30,10 @@ QString protectHashes(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'\\' && quote != Quote::Single && i + 1 < text.size()) {
+            if (text.at(i + 1) == u'\n') {
+                ++i;
+                continue;
+            }
             out += c;
             out += text.at(++i); // escaped already, or plain text in double quotes
             continue;
@@ -157,6 +163,12 @@ LaunchEnvironment LaunchEnvironment::system()
 bool splitParameters(const QString &params, QStringList *args, QString *error)
 {
     args->clear();
+    // A program's arguments end at a NUL: one would silently cut them.
+    if (params.contains(QChar(0))) {
+        if (error)
+            *error = QStringLiteral("Text holds a NUL character, which no program can receive.");
+        return false;
+    }
     const QByteArray text = QFile::encodeName(protectHashes(params));
     gint argc = 0;
     gchar **argv = nullptr;
@@ -176,6 +188,9 @@ bool splitParameters(const QString &params, QStringList *args, QString *error)
 
 LaunchPlan planLaunch(const QString &file, const QString &params, const LaunchEnvironment &env)
 {
+    if (file.contains(QChar(0)))
+        return fail(QStringLiteral("The file name holds a NUL character, which no file name can "
+                                   "hold."));
     // File dialogs hand over names with blanks wrapped in double quotes.
     const QString given = unquoted(file);
     if (given.isEmpty())

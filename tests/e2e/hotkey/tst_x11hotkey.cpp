@@ -2,9 +2,9 @@
 // presses sent with XTest, another client holding a combination.
 #include "KeyNames.h"
 #include "KeyboardLayouts.h"
-#include "PrivateX.h"
 #include "RealPlatform.h"
 #include "VirtualKeys.h"
+#include "XSession.h"
 #include "x11/X11HotkeyService.h"
 #include "x11/X11Keyboard.h"
 
@@ -281,8 +281,9 @@ private Q_SLOTS:
                  HotkeyService::Result::Registered);
         const quint8 before = key(XKB_KEY_q);
         QSignalSpy reread(keyboard, &X11Keyboard::keymapChanged);
-        QVERIFY(PrivateX::run(
-            {QStringLiteral("setxkbmap"), QStringLiteral("-layout"), QStringLiteral("fr")}));
+        QVERIFY(E2E::runProgram(QStringLiteral("setxkbmap"),
+                                {QStringLiteral("-layout"), QStringLiteral("fr")})
+                    .ok());
         QTRY_VERIFY(!reread.isEmpty());
         const quint8 after = key(XKB_KEY_q);
         QVERIFY(after != 0 && after != before);
@@ -294,20 +295,13 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    PrivateX x;
-    if (!x.start(false)) {
-        qCritical("could not start a private X server");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 0;
-    {
+    E2E::XSession::Options options;
+    options.screen = QStringLiteral("1024x768x24");
+    return E2E::runInSession(argc, argv, options, [](int argc, char **argv) {
         QApplication app(argc, argv);
         TestX11Hotkey test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    x.stop();
-    return result;
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_x11hotkey.moc"

@@ -1,7 +1,7 @@
 // The XKB layout backend and the key names against a private X server whose
 // keyboard has the groups us, ru, de.
-#include "PrivateX.h"
 #include "VirtualKeys.h"
+#include "XSession.h"
 #include "x11/X11Keyboard.h"
 #include "x11/X11KeyboardLayouts.h"
 #include "xkb/XkbKeyNames.h"
@@ -60,8 +60,9 @@ QStringList texts(const QList<KeyboardLayouts::Entry> &entries)
 
 bool setLayouts(const char *layouts)
 {
-    return PrivateX::run(
-        {QStringLiteral("setxkbmap"), QStringLiteral("-layout"), QString::fromLatin1(layouts)});
+    return E2E::runProgram(QStringLiteral("setxkbmap"),
+                           {QStringLiteral("-layout"), QString::fromLatin1(layouts)})
+        .ok();
 }
 
 } // namespace
@@ -209,20 +210,14 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    PrivateX x;
-    if (!x.start(false) || !setLayouts("us,ru,de")) {
-        qCritical("could not start a private X server with the layouts us,ru,de");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 0;
-    {
+    E2E::XSession::Options options;
+    options.layouts = QStringLiteral("us,ru,de");
+    options.screen = QStringLiteral("1024x768x24");
+    return E2E::runInSession(argc, argv, options, [](int argc, char **argv) {
         QGuiApplication app(argc, argv);
         TestX11Layouts test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    x.stop();
-    return result;
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_x11layouts.moc"

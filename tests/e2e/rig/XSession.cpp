@@ -1,5 +1,6 @@
 #include "XSession.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -250,10 +251,16 @@ bool XSession::startTrayHost()
 
 RunResult XSession::run(const QString &program, const QStringList &args, int timeoutMs) const
 {
+    return runProgram(program, args, env(), timeoutMs);
+}
+
+RunResult runProgram(const QString &program, const QStringList &args,
+                     const QProcessEnvironment &env, int timeoutMs)
+{
     RunResult result;
     QProcess process;
-    process.setProcessEnvironment(env());
-    tieToTest(process);
+    process.setProcessEnvironment(env);
+    XSession::tieToTest(process);
     process.start(program, args);
     if (!process.waitForStarted(5000)) {
         result.err = process.errorString().toLocal8Bit();
@@ -261,7 +268,7 @@ RunResult XSession::run(const QString &program, const QStringList &args, int tim
     }
     result.finished = process.waitForFinished(timeoutMs);
     if (!result.finished)
-        stop(process, 500);
+        XSession::stop(process, 500);
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
@@ -356,6 +363,34 @@ void XSession::stop(QProcess &process, int graceMs)
         process.kill(); // SIGKILL to this pid
         process.waitForFinished(5000);
     }
+}
+
+int runInSession(int argc, char **argv, const XSession::Options &options,
+                 const std::function<int(int, char **)> &test)
+{
+    constexpr char kInSession[] = "TAVOLIN_E2E_IN_SESSION";
+    if (qEnvironmentVariableIsSet(kInSession))
+        return test(argc, argv);
+    QCoreApplication app(argc, argv);
+    XSession session(options);
+    if (!session.isReady()) {
+        qCritical("could not start the X session: %s", qPrintable(session.errorString()));
+        return 1;
+    }
+    QProcessEnvironment env = session.env();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(kInSession), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    XSession::tieToTest(child);
+    child.start(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+    if (!child.waitForStarted(5000)) {
+        qCritical("could not start the test in the session: %s", qPrintable(child.errorString()));
+        return 1;
+    }
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }
 
 } // namespace E2E

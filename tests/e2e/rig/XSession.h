@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -22,6 +23,11 @@ struct RunResult
     QByteArray err;
     bool ok() const { return finished && exitCode == 0; }
 };
+
+// Runs a program to its end in `env`; one that outlives the time is stopped by pid.
+RunResult runProgram(const QString &program, const QStringList &args,
+                     const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                     int timeoutMs = 10000);
 
 // A private desktop for one test: its own Xvfb on a free display, a private D-Bus
 // session bus, optionally openbox, trayer and keyboard layouts, and a temporary HOME
@@ -117,5 +123,21 @@ private:
     QProcess m_trayHost;
     std::list<std::unique_ptr<QProcess>> m_background;
 };
+
+// For a test that talks to the X server from its own process, through an
+// application object of its own (the X11 backends' tests): a session with
+// `options` is started, and the test program runs again as a child in the
+// session's environment with QT_QPA_PLATFORM=xcb; that child runs `test`.
+// Answers the child's exit code; the session and the child are stopped by pid.
+//
+//   int main(int argc, char **argv)
+//   {
+//       return E2E::runInSession(argc, argv, {}, [](int argc, char **argv) {
+//           QGuiApplication app(argc, argv);
+//           ...
+//       });
+//   }
+int runInSession(int argc, char **argv, const XSession::Options &options,
+                 const std::function<int(int, char **)> &test);
 
 } // namespace E2E

@@ -1,6 +1,7 @@
 // A stand-in program for tests and benchmarks: records when it started (CLOCK_MONOTONIC,
 // which every process of the machine shares), its ids, current folder, open descriptors
-// and arguments into $TAVOLIN_RECORD_DIR/<pid>.rec, then ends.
+// and arguments into $TAVOLIN_RECORD_DIR/<time>-<pid>.rec, then ends. The time is in
+// the name because process ids come back: a long run would write over its records.
 // Fields, each ended by a NUL byte: time, pid, ppid, sid, cwd, descriptors (one
 // "fd=target" per line), argv[0], argv[1], ...
 #include <dirent.h>
@@ -57,7 +58,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         field(argv[i]);
 
-    const std::string base = std::string(dir) + '/' + std::to_string(getpid());
+    const std::string base = std::string(dir) + '/' +
+                             std::to_string(now.tv_sec * 1000000000LL + now.tv_nsec) + '-' +
+                             std::to_string(getpid());
     const std::string part = base + ".part";
     // Written aside and renamed, so a reader never sees half a record.
     FILE *f = std::fopen(part.c_str(), "wb");

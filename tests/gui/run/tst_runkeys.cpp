@@ -31,6 +31,7 @@ private Q_SLOTS:
     void enterRunsFromAnyControl_data();
     void enterRunsFromAnyControl();
     void enterRunsInEditMode();
+    void undoAfterALaunchBringsNothingBack();
     void enterClicksAFocusedButton_data();
     void enterClicksAFocusedButton();
     void enterWithShiftOnAButtonRuns();
@@ -96,6 +97,28 @@ void TestRunKeys::enterRunsInEditMode()
     QTest::keyClick(focusControl(w, w.AppCaptionEdit), Qt::Key_Return);
     QCOMPARE(f.launches().size(), 1);
     QVERIFY(!w.Timer2->isActive());
+}
+
+// The fields are emptied for the next code with their undo history: Ctrl+Z
+// does not bring a launched code back, and no launch is kept in memory.
+void TestRunKeys::undoAfterALaunchBringsNothingBack()
+{
+    RunFixture f({QStringLiteral("np|/bin/np|-a")});
+    TMainForm &w = *f.form;
+    QVERIFY(f.activate());
+    for (int launch = 0; launch < 2; ++launch) {
+        QTest::keyClicks(focusControl(w, w.AdditParamsEdit), QStringLiteral("x"));
+        QTest::keyClicks(focusControl(w, w.Combination), QStringLiteral("np"));
+        QTest::keyClick(w.Combination, Qt::Key_Return);
+    }
+    QCOMPARE(f.launches(),
+             (QStringList{QStringLiteral("/bin/np|-a x"), QStringLiteral("/bin/np|-a x")}));
+    for (QLineEdit *field : {w.Combination, w.AdditParamsEdit}) {
+        QCOMPARE(field->text(), QString());
+        QVERIFY2(!field->isUndoAvailable(), qPrintable(field->objectName()));
+        QTest::keyClick(focusControl(w, field), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString());
+    }
 }
 
 void TestRunKeys::enterClicksAFocusedButton_data()

@@ -65,8 +65,12 @@ public:
     QByteArray bytes() const
     {
         QByteArray out = m_bom;
-        for (const Line &l : m_lines)
+        for (const Line &l : m_lines) {
+            // An empty LF line after a CR one is still a line of its own.
+            if (l.text.isEmpty() && l.end == "\n" && out.endsWith('\r'))
+                out += '\n';
             out += l.text + l.end;
+        }
         return out;
     }
 
@@ -258,6 +262,9 @@ void TestIniFile::writes_data()
     QTest::newRow("last line without a line end, new section")
         << QByteArray("[a]\nx=1") << QStringList{u"w|b|y|2"_s}
         << QByteArray("[a]\nx=1\n[b]\ny=2\n");
+    QTest::newRow("an empty LF line after an added CR line stays a line")
+        << QByteArray("[a]\rx=1\r\n\n;end\n") << QStringList{u"w|a|y|2"_s}
+        << QByteArray("[a]\rx=1\r\ny=2\r\n\n;end\n");
     QTest::newRow("a line end given to the last line stays")
         << QByteArray("[a]\nx=1") << QStringList{u"w|b|y|2"_s, u"e|b"_s}
         << QByteArray("[a]\nx=1\n");
@@ -358,6 +365,7 @@ void TestIniFile::readRule_data()
         << QByteArray("k=" + QByteArray(5000, 'x')) << QString(5000, u'x');
     QTest::newRow("UTF-8") << QString(u"k=ßü€😀"_s).toUtf8() << u"ßü€😀"_s;
     QTest::newRow("NUL byte kept") << QByteArray("k=a\0b", 5) << QStringView(u"a\0b", 3).toString();
+    QTest::newRow("leading U+FEFF kept") << QByteArray("k=\xEF\xBB\xBFv") << u"\uFEFFv"_s;
 }
 
 void TestIniFile::readRule()
@@ -394,6 +402,9 @@ void TestIniFile::lookups_data()
     QTest::newRow("missing key") << file << u"Zwei"_s << u"b"_s << u"<default>"_s;
     QTest::newRow("byte-order mark not part of the name")
         << QByteArray("\xEF\xBB\xBF[a]\nk=1\n") << u"a"_s << u"k"_s << u"1"_s;
+    QTest::newRow("names beginning with U+FEFF") << QByteArray("[\xEF\xBB\xBF"
+                                                               "a]\n\xEF\xBB\xBFk=1\n")
+                                                 << u"\uFEFFa"_s << u"\uFEFFk"_s << u"1"_s;
     QTest::newRow("CR-only file") << QByteArray("[a]\rk=1\rj=2\r") << u"a"_s << u"j"_s << u"2"_s;
     QTest::newRow("non-ASCII case")
         << QString(u"[ÄÖÜ]\nСЛОВО=x\n"_s).toUtf8() << u"äöü"_s << u"слово"_s << u"x"_s;

@@ -107,7 +107,7 @@ void TestIniFileFaults::badInput_data()
     QTest::newRow("binary") << binary << QString() << QString() << QString();
     QTest::newRow("binary after a good section")
         << QByteArray("[good]\nk=v\n") + binary << u"good"_s << u"k"_s << u"v"_s;
-    QTest::newRow("NUL bytes") << QByteArray("[a]\nx=1\0\0\n\0[b]\nk=\0v\ny=2\n", 27) << u"a"_s
+    QTest::newRow("NUL bytes") << QByteArrayLiteral("[a]\nx=1\0\0\n\0[b]\nk=\0v\ny=2\n") << u"a"_s
                                << u"y"_s << u"2"_s;
     QTest::newRow("invalid UTF-8") << QByteArray("[\xFF\xFE]\nk=\xC3\x28\n[ok]\nk=\xE2\x82\nx=1\n")
                                    << u"ok"_s << u"x"_s << u"1"_s;

@@ -156,6 +156,10 @@ void TestLaunchPlan::plan_data()
     failure("unbalanced single quote", s("gimp"), s("it's"), {s("gimp")}, s("cannot be split"));
     failure("trailing backslash", s("@TMP@/prog"), s("abc\\"), none, s("cannot be split"));
     failure("missing path", s("@TMP@/nothing"), s(""), none, s("No such file or folder exists."));
+    failure("a NUL in the parameters", s("@TMP@/prog"),
+            QStringLiteral("a b").replace(u' ', QChar(0)), none, s("NUL"));
+    failure("a NUL in the file name", QStringLiteral("gimp-x").replace(u'-', QChar(0)), s(""),
+            {s("gimp")}, s("NUL"));
     failure("missing name", s("nothing-here"), s(""), none, s("no program of that name"));
 
     // Windows tool names.
@@ -270,6 +274,14 @@ void TestLaunchPlan::split_data()
     QTest::newRow("non-ASCII") << s("Ünïcode 'żółw'") << true
                                << QStringList{s("Ünïcode"), s("żółw")};
     QTest::newRow("unbalanced") << s("a 'b") << false << QStringList();
+    QTest::newRow("a NUL is refused, not a cut")
+        << QStringLiteral("a b").replace(u' ', QChar(0)) << false << QStringList();
+    QTest::newRow("backslash and line break join words")
+        << s("a\\\nb") << true << QStringList{s("ab")};
+    QTest::newRow("backslash and line break go in double quotes")
+        << s("\"a\\\nb\" c") << true << QStringList{s("ab"), s("c")};
+    QTest::newRow("backslash and line break stay in single quotes")
+        << s("'a\\\nb'") << true << QStringList{s("a\\\nb")};
 }
 
 void TestLaunchPlan::split()

@@ -1,5 +1,5 @@
-#include "ArgRecord.h"
 #include "FakePlatform.h"
+#include "Recorder.h"
 #include "xdg/XdgShell.h"
 
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// The real shell layer: programs really started (the argrecorder helper tells
+// The real shell layer: programs really started (the recorder program tells
 // how), the desktop's default handler really asked (a handler of our own in
 // a private XDG tree), and the error box for what cannot be opened.
 class TestXdgShell : public QObject
@@ -34,20 +34,30 @@ private:
     QString fill(QString text) const
     {
         return text.replace(QLatin1String("@TMP@"), m_root)
-            .replace(QLatin1String("@REC@"), QStringLiteral(TAVOLIN_ARGRECORDER));
+            .replace(QLatin1String("@REC@"), E2E::Recorder::path());
     }
-    // Points the recorder of the next start at a fresh file.
+    // Points the recorder of the next start at a fresh folder.
     QString nextRecord()
     {
-        const QString path = m_root + QLatin1String("/record-") + QString::number(++m_records) +
-                             QLatin1String(".json");
-        qputenv("TAVOLIN_ARGRECORDER_OUT", QFile::encodeName(path));
-        return path;
+        const QString dir = m_root + QLatin1String("/record-") + QString::number(++m_records);
+        [&] { QVERIFY(QDir().mkpath(dir)); }();
+        qputenv(E2E::Recorder::DirVariable, QFile::encodeName(dir));
+        return dir;
     }
-    ArgRecord waitForRecord(const QString &path)
+    // The first start recorded in the folder; an empty record after 20 s.
+    E2E::Record waitForRecord(const QString &dir)
     {
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(ArgRecord::read(path).valid, 20000); }();
-        return ArgRecord::read(path);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!E2E::Recorder::read(dir).isEmpty(), 20000); }();
+        return E2E::Recorder::read(dir).value(0);
+    }
+    // What a descriptor of the record points to; empty when it was not open.
+    static QString descriptor(const E2E::Record &r, int fd)
+    {
+        const QString prefix = QString::number(fd) + u'=';
+        for (const QString &d : r.descriptors)
+            if (d.startsWith(prefix))
+                return d.mid(prefix.size());
+        return {};
     }
 
     QTemporaryDir m_dir;
@@ -96,9 +106,10 @@ void TestXdgShell::initTestCase()
     qputenv("PATH", QFile::encodeName(m_root + QLatin1String("/bin:")) + qgetenv("PATH"));
 
     writeFile(m_root + QLatin1String("/data/applications/tavolin-test-handler.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Test handler\nExec=" TAVOLIN_ARGRECORDER
-              " %u\nMimeType=text/plain;inode/directory;x-scheme-handler/tavolintest;\n"
-              "NoDisplay=true\n",
+              "[Desktop Entry]\nType=Application\nName=Test handler\nExec=" +
+                  QFile::encodeName(E2E::Recorder::path()) +
+                  " %u\nMimeType=text/plain;inode/directory;x-scheme-handler/tavolintest;\n"
+                  "NoDisplay=true\n",
               readWrite);
     writeFile(m_root + QLatin1String("/config/mimeapps.list"),
               "[Default Applications]\ntext/plain=tavolin-test-handler.desktop\n"
@@ -106,14 +117,11 @@ void TestXdgShell::initTestCase()
               "x-scheme-handler/tavolintest=tavolin-test-handler.desktop\n",
               readWrite);
 
-    QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER),
-                        m_root + QLatin1String("/bin/tavolin-recorder")));
-    QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER), m_root + QLatin1String("/home/rec")));
+    QVERIFY(QFile::link(E2E::Recorder::path(), m_root + QLatin1String("/bin/tavolin-recorder")));
+    QVERIFY(QFile::link(E2E::Recorder::path(), m_root + QLatin1String("/home/rec")));
     // The first counterparts of two Windows tools, so no real one is started.
-    QVERIFY(QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER),
-                        m_root + QLatin1String("/bin/gnome-calculator")));
-    QVERIFY(
-        QFile::link(QStringLiteral(TAVOLIN_ARGRECORDER), m_root + QLatin1String("/bin/lowriter")));
+    QVERIFY(QFile::link(E2E::Recorder::path(), m_root + QLatin1String("/bin/gnome-calculator")));
+    QVERIFY(QFile::link(E2E::Recorder::path(), m_root + QLatin1String("/bin/lowriter")));
     writeFile(m_root + QLatin1String("/cwd/notes.txt"), "plain text\n", readWrite);
     writeFile(m_root + QLatin1String("/cwd/a file.txt"), "plain text\n", readWrite);
     writeFile(m_root + QLatin1String("/cwd/blob.tavolinunknown"),
@@ -185,12 +193,13 @@ void TestXdgShell::argumentsArriveAsTyped()
     const QString out = nextRecord();
     m_shell.open(fill(file), fill(params), Shell::ShowMode::Normal);
     QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
-    const ArgRecord record = waitForRecord(out);
-    QVERIFY(record.valid);
-    QStringList expected{fill(argv0)};
+    const E2E::Record record = waitForRecord(out);
+    QVERIFY(record.pid != 0);
+    QStringList expected;
     for (const QString &a : std::as_const(args))
         expected.append(fill(a));
-    QCOMPARE(record.argv, expected);
+    QCOMPARE(record.program, fill(argv0));
+    QCOMPARE(record.arguments, expected);
     for (const char *name : {"pwned1", "pwned2", "pwned3", "pwned4"})
         QVERIFY2(!QFile::exists(QLatin1String(name)), name);
 }
@@ -203,21 +212,20 @@ void TestXdgShell::programIsDetached()
     QVERIFY(fd >= 0);
     const QString out = nextRecord();
     // The hidden mode is accepted and changes nothing here.
-    m_shell.open(QStringLiteral(TAVOLIN_ARGRECORDER), QStringLiteral("x"), Shell::ShowMode::Hidden);
-    const ArgRecord record = waitForRecord(out);
+    m_shell.open(E2E::Recorder::path(), QStringLiteral("x"), Shell::ShowMode::Hidden);
+    const E2E::Record record = waitForRecord(out);
     ::close(fd);
     QVERIFY(m_dialogs.messages.isEmpty());
-    QVERIFY(record.valid);
-    QCOMPARE(record.argv.value(1), QStringLiteral("x"));
-    QCOMPARE(record.stdinKind, QStringLiteral("devnull"));
-    QCOMPARE(record.stdoutKind, QStringLiteral("devnull"));
-    QCOMPARE(record.stderrKind, QStringLiteral("devnull"));
-    QCOMPARE(record.sid, record.pid); // a session of its own
-    QVERIFY(record.sid != ::getsid(0));
-    QVERIFY(record.ppid != ::getpid()); // not our child
+    QVERIFY(record.pid != 0);
+    QCOMPARE(record.arguments, QStringList{QStringLiteral("x")});
+    for (int stream : {0, 1, 2})
+        QCOMPARE(descriptor(record, stream), QStringLiteral("/dev/null"));
+    QCOMPARE(record.sessionId, record.pid); // a session of its own
+    QVERIFY(record.sessionId != ::getsid(0));
+    QVERIFY(record.parentPid != ::getpid()); // not our child
     QCOMPARE(record.cwd, QDir::currentPath());
-    QVERIFY2(!record.fdTargets.contains(QFile::decodeName(marker)),
-             qPrintable(record.fdTargets.join(u' ')));
+    for (const QString &d : record.descriptors)
+        QVERIFY2(!d.endsWith(u'=' + QFile::decodeName(marker)), qPrintable(d));
 }
 
 void TestXdgShell::defaultHandler_data()
@@ -248,12 +256,12 @@ void TestXdgShell::defaultHandler()
     const QString out = nextRecord();
     m_shell.open(fill(file), fill(params), Shell::ShowMode::Normal);
     QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
-    const ArgRecord record = waitForRecord(out);
-    QVERIFY(record.valid);
+    const E2E::Record record = waitForRecord(out);
+    QVERIFY(record.pid != 0);
     // The handler gets the one file or address, never the parameters. A
     // local file may come as its path or as its address.
-    QCOMPARE(record.argv.size(), 2);
-    const QString given = record.argv.at(1);
+    QCOMPARE(record.arguments.size(), 1);
+    const QString given = record.arguments.at(0);
     if (target.startsWith(u'@')) {
         const QString path = fill(target);
         QVERIFY2(given == path || QUrl(given).toLocalFile() == path, qPrintable(given));
@@ -305,9 +313,9 @@ void TestXdgShell::cannotOpen()
 
     // Nothing was started: a start made after it has recorded, this one not.
     const QString good = nextRecord();
-    m_shell.open(QStringLiteral(TAVOLIN_ARGRECORDER), QString(), Shell::ShowMode::Normal);
-    QVERIFY(waitForRecord(good).valid);
-    QVERIFY(!QFile::exists(bad));
+    m_shell.open(E2E::Recorder::path(), QString(), Shell::ShowMode::Normal);
+    QVERIFY(waitForRecord(good).pid != 0);
+    QVERIFY(E2E::Recorder::read(bad).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestXdgShell)

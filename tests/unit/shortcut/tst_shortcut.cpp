@@ -32,6 +32,12 @@ QString usLayout(int vk)
     }
 }
 
+// A layout whose key 0xDE is labelled with a caret, as the Japanese one.
+QString caretLayout(int vk)
+{
+    return vk == 0xDE ? u"^"_s : QString();
+}
+
 // A layout that gives the key 0xBA another label.
 QString germanLayout(int vk)
 {
@@ -167,6 +173,12 @@ void TestShortCut::roundTrip()
     QCOMPARE(stored, u"Ctrl+;"_s);
     QCOMPARE(int(ParseShortCutText(stored, germanLayout)), 0);
     QCOMPARE(int(ParseShortCutText(u"Ctrl+ü"_s, germanLayout)), int(C | 0xBA));
+    // A key labelled "^" is no Ctrl, whatever its modifiers.
+    for (ShortCut flags : {ShortCut(0), S, C, A, ShortCut(S | C | A)}) {
+        const QString text = FormatShortCutText(ShortCut(flags | 0xDE), caretLayout);
+        QCOMPARE(int(ParseShortCutText(text, caretLayout)), int(flags | 0xDE));
+    }
+    QCOMPARE(int(ParseShortCutText(u"^^"_s, caretLayout)), int(C | 0xDE));
 }
 
 void TestShortCut::lowNamedCodesKeepTheirHighBit()
