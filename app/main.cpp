@@ -63,12 +63,28 @@ int main(int argc, char **argv)
     app.setDesktopFileName(QStringLiteral("tavolin"));
 
     FlockInstanceLock lock;
-    if (!lock.tryAcquire(QString::fromLatin1(SingleInstanceName))) {
+    switch (lock.acquire(QString::fromLatin1(SingleInstanceName))) {
+    case InstanceLock::Outcome::Acquired:
+        break;
+    case InstanceLock::Outcome::HeldByAnother: {
         QMessageBox box(QMessageBox::NoIcon, defaultTitle(argv[0]),
                         QStringLiteral("An another instance of application is running!"),
                         QMessageBox::Ok);
         box.exec();
         return 0;
+    }
+    case InstanceLock::Outcome::Unusable: {
+        // No copy is known to run: say what stands in the way, not that one does.
+        const QString text =
+            QStringLiteral("Tavolin cannot make sure that only one copy of it runs, "
+                           "so it does not start.\n") +
+            lock.errorString();
+        std::fprintf(stderr, "tavolin: %s\n", qPrintable(text));
+        QMessageBox box(QMessageBox::Critical, defaultTitle(argv[0]), text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
     }
 
     // From here on a SIGTERM waits in the queue for the window to handle it.

@@ -52,10 +52,21 @@ QVariant CatalogueModel::data(const QModelIndex &index, int role) const
 
 QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < ColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
         return m_captions.at(section);
+    if (role == Qt::FontRole && section < m_headerFonts.size())
+        return m_headerFonts.at(section);
     return {};
+}
+
+void CatalogueModel::setHeaderFont(int column, const QFont &font)
+{
+    if (m_headerFonts.size() < ColumnCount)
+        m_headerFonts.resize(ColumnCount);
+    m_headerFonts[column] = font;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void CatalogueModel::setHeaderCaption(int column, const QString &caption)

@@ -5,8 +5,10 @@
 #include "LaunchItem.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QList>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <vector>
@@ -71,6 +73,8 @@ public:
 
     QString headerCaption(int column) const { return m_captions.at(column); }
     void setHeaderCaption(int column, const QString &caption);
+    // A font of its own for one column's caption (the header's font otherwise).
+    void setHeaderFont(int column, const QFont &font);
 
     // The order of texts in the list.
     const Collation &collation() const { return m_collation; }
@@ -90,6 +94,7 @@ protected:
 
     QList<LaunchItem> m_items;
     QStringList m_captions;
+    QList<QVariant> m_headerFonts;
 
 private:
     bool codeBefore(const LaunchItem &a, const LaunchItem &b) const;

@@ -33,6 +33,7 @@ class QToolButton;
 class QTreeView;
 class SettingsPreload;
 class TAboutBox;
+struct HideOutcome;
 
 // How a start of the main window may hurry; the defaults load everything in
 // the constructor.
@@ -308,20 +309,28 @@ private:
     Platform m_platform;
 
     // ---- window-area private state ----
-    // The application window: shown; minimized with its taskbar button (only
-    // while an item is edited, or for a moment on the way to hidden); or
-    // minimized and hidden (no taskbar button).
+    // The application window: shown; minimized with its taskbar button (while
+    // an item is edited, where nothing else could bring the window back, or
+    // for a moment on the way to hidden); or minimized and hidden (no
+    // taskbar button).
     enum class AppState { Shown, Minimized, Hidden };
-    // The About box while it is open: shown, or hidden with the application.
-    enum class AboutState { Closed, Open, Suspended };
-    void suspendAboutBox();
-    void resumeAboutBox();
+    // The windows this window owns (its dialogs and message boxes, the About
+    // box and what that opened) go away with it and come back with it.
+    void suspendOwnedWindows();
+    void resumeOwnedWindows();
+    // Where the hide path puts the window now.
+    HideOutcome hideOutcome();
+    // Hidden where nothing could bring the window back any more: to the taskbar.
+    void keepReachable();
+    void minimizeToTaskbar();
     void onApplicationStateChanged(Qt::ApplicationState state);
     void centreOnPrimaryScreen();
     AppState m_appState = AppState::Shown;
-    AboutState m_aboutState = AboutState::Closed;
-    int m_aboutSuspensions = 0;
-    class QEventLoop *m_aboutWait = nullptr;
+    QList<QPointer<QWidget>> m_suspendedWindows; // parents before the windows they own
+    QPointer<QWidget> m_frontWindow; // the owned window that takes the focus when shown again
+    bool m_aboutOpen = false;
+    bool m_inTaskbar = false;       // the latest hide went to the taskbar
+    bool m_startIconicHint = false; // the window system was told to start the window iconic
     bool m_ending = false;
     bool m_endingSession = false;
     bool m_firstShowDone = false;
@@ -367,7 +376,8 @@ private:
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
     ProgramLayout *m_programLayout = nullptr;
-    int m_lastHotKeyResult = 0; // HotkeyService::Result of the latest registration
+    int m_lastHotKeyResult = 0;      // HotkeyService::Result of the latest registration
+    bool m_hotKeyRegistered = false; // a key is grabbed for the window
     // "Apply" registered with a desktop that answers later: its answer is said.
     bool m_hotKeyAnswerAwaited = false;
     // Says why the combination just applied does not work (nothing when it does).

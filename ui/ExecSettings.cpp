@@ -599,7 +599,8 @@ bool TMainForm::reportFailedSave(const QString &error, bool endOfSession)
     const Dialogs::Button answer = m_platform.dialogs.message(
         this, QStringLiteral("Tavolin"),
         QStringLiteral("The settings could not be saved. Quit without saving?"),
-        Dialogs::Icon::Warning, {Dialogs::Button::Yes, Dialogs::Button::No});
+        Dialogs::Icon::Warning, {Dialogs::Button::Yes, Dialogs::Button::No},
+        Dialogs::Button::No); // a reflexive Enter keeps the program and its settings
     return answer == Dialogs::Button::Yes;
 }
 

@@ -51,7 +51,7 @@ XdgShell::XdgShell(Dialogs &dialogs) : m_dialogs(dialogs) {}
 
 // The show mode has no meaning here: a started program shows its windows as it
 // chooses, and no desktop handler takes a hint for it.
-void XdgShell::open(const QString &file, const QString &params, ShowMode)
+void XdgShell::open(const QString &file, const QString &params, ShowMode, QWidget *owner)
 {
     const LaunchPlan plan = planLaunch(file, params, LaunchEnvironment::system());
     std::optional<QString> failure;
@@ -67,7 +67,9 @@ void XdgShell::open(const QString &file, const QString &params, ShowMode)
         break;
     }
     if (failure) {
-        m_dialogs.message(nullptr, QStringLiteral("Tavolin"), cannotOpenText(file, *failure),
+        // Over the window that asked, which may stay on top of everything:
+        // a box of no window would open behind it.
+        m_dialogs.message(owner, QStringLiteral("Tavolin"), cannotOpenText(file, *failure),
                           Dialogs::Icon::Error, {Dialogs::Button::Ok});
     }
 }

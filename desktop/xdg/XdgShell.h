@@ -13,7 +13,8 @@ class XdgShell final : public Shell
 {
 public:
     explicit XdgShell(Dialogs &dialogs);
-    void open(const QString &file, const QString &params, ShowMode mode) override;
+    void open(const QString &file, const QString &params, ShowMode mode = ShowMode::Normal,
+              QWidget *owner = nullptr) override;
     void beep() override;
 
 private:
