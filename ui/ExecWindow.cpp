@@ -485,6 +485,14 @@ void TMainForm::changeEvent(QEvent *event)
 void TMainForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The window system makes the window the active one a while after it is
+    // up (on Wayland after a round trip to the compositor): the keys typed
+    // meanwhile go to the window's focus widget, so the code field is that
+    // one already, not only once the window is active.
+    if (!m_firstActivationDone) {
+        m_firstActivationDone = true;
+        FormActivate();
+    }
     if (m_firstShowDone)
         return; // later showings keep the window where it is
     m_firstShowDone = true;

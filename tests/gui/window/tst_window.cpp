@@ -233,6 +233,8 @@ private Q_SLOTS:
     void failedSaveAtExit();
     void firstActivationFocusesCode_data();
     void firstActivationFocusesCode();
+    void keysBeforeActivationGoToTheCode_data();
+    void keysBeforeActivationGoToTheCode();
     void laterActivationsLeaveFocus();
     void startUp_data();
     void startUp();
@@ -764,6 +766,34 @@ void TestWindow::firstActivationFocusesCode()
     QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
 
     QCOMPARE(QApplication::focusWidget() == f.form->Combination, focused);
+}
+
+// The window system makes a shown window the active one a little later (on
+// Wayland after a round trip to the compositor); keys typed at once go to the
+// window's focus widget meanwhile, which must be the code field already.
+void TestWindow::keysBeforeActivationGoToTheCode_data()
+{
+    firstActivationFocusesCode_data();
+}
+
+void TestWindow::keysBeforeActivationGoToTheCode()
+{
+    QFETCH(bool, optionsPage);
+    QFETCH(bool, codeEnabled);
+    QFETCH(bool, focused);
+
+    Fixture f;
+    if (optionsPage)
+        f.form->PageControl1->setCurrentWidget(f.form->TabSheet2);
+    f.form->Combination->setEnabled(codeEnabled);
+    f.form->btnRun->setFocus();
+    f.form->show();
+    QVERIFY(!f.form->isActiveWindow());
+    QTest::keyClick(f.form->windowHandle(), 'a');
+    QTest::keyClick(f.form->windowHandle(), 'b');
+
+    QCOMPARE(f.form->focusWidget() == f.form->Combination, focused);
+    QCOMPARE(f.form->Combination->text(), focused ? u"ab"_s : QString());
 }
 
 // Switching away and back keeps the field the user was in.
