@@ -3,6 +3,8 @@
 #include "Identity.h"
 #include "RealPlatform.h"
 #include "SessionEnd.h"
+#include "SettingsPath.h"
+#include "SettingsPreload.h"
 #include "WindowSystem.h"
 #include "xdg/FlockInstanceLock.h"
 
@@ -40,6 +42,10 @@ int main(int argc, char **argv)
     if (!choice.note.isEmpty())
         std::fprintf(stderr, "tavolin: %s.\n", qPrintable(choice.note));
 
+    // The settings file is read and parsed while the window system and the
+    // widgets start.
+    SettingsPreload settings(GetSettingsFilePath());
+
     // The platform goes to the toolkit as an argument, not through the
     // environment, so that the programs we start do not inherit it.
     QByteArray platformOption = QByteArrayLiteral("-platform");
@@ -57,24 +63,43 @@ int main(int argc, char **argv)
     app.setDesktopFileName(QStringLiteral("tavolin"));
 
     FlockInstanceLock lock;
-    if (!lock.tryAcquire(QString::fromLatin1(SingleInstanceName))) {
+    switch (lock.acquire(QString::fromLatin1(SingleInstanceName))) {
+    case InstanceLock::Outcome::Acquired:
+        break;
+    case InstanceLock::Outcome::HeldByAnother: {
         QMessageBox box(QMessageBox::NoIcon, defaultTitle(argv[0]),
                         QStringLiteral("An another instance of application is running!"),
                         QMessageBox::Ok);
         box.exec();
         return 0;
     }
+    case InstanceLock::Outcome::Unusable: {
+        // No copy is known to run: say what stands in the way, not that one does.
+        const QString text =
+            QStringLiteral("Tavolin cannot make sure that only one copy of it runs, "
+                           "so it does not start.\n") +
+            lock.errorString();
+        std::fprintf(stderr, "tavolin: %s\n", qPrintable(text));
+        QMessageBox box(QMessageBox::Critical, defaultTitle(argv[0]), text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
+    }
 
     // From here on a SIGTERM waits in the queue for the window to handle it.
     SessionEnd sessionEnd;
 
     RealPlatform platform;
-    TMainForm MainForm(platform.bundle());
+    // The window goes to the screen before the rows of a long list are made;
+    // no input is handled before they are in.
+    TMainForm MainForm(platform.bundle(), nullptr, {&settings, true});
     // A hidden start never puts the window on the screen: shown for a moment,
     // it could take the focus, and losing it again would count as a switch to
     // another program.
     if (!MainForm.LoadMinimizedSwitch->isChecked())
         MainForm.show();
+    MainForm.fillCatalogue();
     TAboutBox AboutBox(platform.bundle().shell, &MainForm);
     MainForm.AboutBox = &AboutBox;
 

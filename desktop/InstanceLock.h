@@ -7,7 +7,17 @@
 class InstanceLock
 {
 public:
+    enum class Outcome {
+        Acquired,
+        HeldByAnother, // another copy runs
+        Unusable,      // the lock could not be made or taken; errorString() says why
+    };
+
     virtual ~InstanceLock() = default;
+    virtual Outcome acquire(const QString &name) = 0;
+    // Why the latest acquire() answered Unusable, in plain words.
+    virtual QString errorString() const = 0;
+
     // False when another copy holds the lock or the lock cannot be made.
-    virtual bool tryAcquire(const QString &name) = 0;
+    bool tryAcquire(const QString &name) { return acquire(name) == Outcome::Acquired; }
 };

@@ -10,6 +10,7 @@
 #include "x11/X11HotkeyService.h"
 #include "x11/X11Keyboard.h"
 #include "x11/X11KeyboardLayouts.h"
+#include "x11/X11TrayHostWatch.h"
 #include "xdg/XdgShell.h"
 #include "xkb/XkbKeyNames.h"
 
@@ -25,6 +26,7 @@ struct RealPlatform::Services
     QtDialogs dialogs;
     XdgShell shell{dialogs};
     QtTrayIcon tray;
+    std::unique_ptr<X11TrayHostWatch> trayHosts;
     std::unique_ptr<X11Keyboard> keyboard;
     std::unique_ptr<HotkeyService> hotkeys;
     std::unique_ptr<KeyboardLayouts> layouts;
@@ -60,6 +62,12 @@ RealPlatform::RealPlatform() : m(std::make_unique<Services>())
         return;
     }
     if (xcb_connection_t *connection = x11Connection()) {
+        m->trayHosts = std::make_unique<X11TrayHostWatch>(connection);
+        QCoreApplication::instance()->installNativeEventFilter(m->trayHosts.get());
+        X11TrayHostWatch *hosts = m->trayHosts.get();
+        m->tray.setEmbedHostProbe([hosts] { return hosts->present(); });
+        QObject::connect(hosts, &X11TrayHostWatch::appeared, &m->tray,
+                         &QtTrayIcon::embedHostAppeared);
         m->keyboard = std::make_unique<X11Keyboard>(connection);
         if (m->keyboard->isValid()) {
             QCoreApplication::instance()->installNativeEventFilter(m->keyboard.get());
@@ -88,6 +96,9 @@ RealPlatform::~RealPlatform()
     m->shared.clear();
     if (m->keyboard && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m->keyboard.get());
+    m->tray.setEmbedHostProbe({});
+    if (m->trayHosts && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m->trayHosts.get());
 }
 
 Platform RealPlatform::bundle()

@@ -20,7 +20,12 @@ public:
     // Setting the state it already has does nothing.
     virtual void setActive(bool active) = 0;
     virtual bool isActive() const = 0;
+    // Whether something on the desktop shows tray icons now. An icon made
+    // active while there is none comes up once a host appears.
+    virtual bool isAvailable() = 0;
 
 Q_SIGNALS:
     void clicked();
+    // A tray host appeared or went away.
+    void availabilityChanged(bool available);
 };

@@ -68,20 +68,10 @@ struct Entry
     qsizetype valueStart; // first byte after '='
 };
 
-// A section name as a hash key that ignores letter case.
-struct Name
+// The hash of a text that ignores letter case.
+size_t foldedHash(QStringView text)
 {
-    QString text;
-    bool operator==(const Name &other) const
-    {
-        return text.compare(other.text, Qt::CaseInsensitive) == 0;
-    }
-};
-
-size_t qHash(const Name &name, size_t seed)
-{
-    size_t h = seed ^ 0x9E3779B97F4A7C15ull;
-    const QStringView text(name.text);
+    size_t h = 0x9E3779B97F4A7C15ull;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
@@ -93,6 +83,24 @@ size_t qHash(const Name &name, size_t seed)
         h = (h ^ c) * 0x100000001B3ull;
     }
     return h;
+}
+
+// A section name as a hash key that ignores letter case. The hash is taken
+// once: a look-up compares texts only when the hashes agree.
+struct Name
+{
+    explicit Name(const QString &name) : text(name), hash(foldedHash(name)) {}
+    QString text;
+    size_t hash;
+    bool operator==(const Name &other) const
+    {
+        return hash == other.hash && text.compare(other.text, Qt::CaseInsensitive) == 0;
+    }
+};
+
+size_t qHash(const Name &name, size_t seed)
+{
+    return name.hash ^ seed;
 }
 
 struct Section
@@ -225,6 +233,8 @@ struct IniFile::Data
     }
     void addSection(Section &&section, QHash<Name, qsizetype> *lastOfName);
     qsizetype findEntry(const Section &section, const QString &key) const;
+    // An entry's value as readString() gives it.
+    QString valueOf(const Entry &entry) const;
     QByteArrayView keyBytes(const Entry &e) const
     {
         return QByteArrayView(lines[size_t(e.line)].text).sliced(e.keyStart, e.keyLength);
@@ -304,6 +314,7 @@ void IniFile::Data::parse(QByteArray content)
     lines.reserve(size_t(newlines + 1));
     entries.reserve(size_t(newlines + 1));
     sections.reserve(size_t(std::count(data, data + size, '[')));
+    sectionIndex.reserve(qsizetype(sections.capacity()));
 
     bool sawLineEnd = false;
     QHash<Name, qsizetype> lastOfName;
@@ -566,15 +577,19 @@ QString IniFile::readString(const QString &section, const QString &key,
     const qsizetype e = d->findEntry(*s, key);
     if (e < 0)
         return defaultValue;
-    const Entry &entry = d->entries[size_t(e)];
+    return d->valueOf(d->entries[size_t(e)]);
+}
+
+QString IniFile::Data::valueOf(const Entry &entry) const
+{
     QByteArrayView value =
-        trimmedBlanks(QByteArrayView(d->lines[size_t(entry.line)].text).sliced(entry.valueStart));
+        trimmedBlanks(QByteArrayView(lines[size_t(entry.line)].text).sliced(entry.valueStart));
     if (value.size() >= 2) {
         const char q = value.front();
         if ((q == '"' || q == '\'') && value.back() == q)
             value = value.sliced(1, value.size() - 2);
     }
-    return d->decode(value);
+    return decode(value);
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
@@ -653,6 +668,37 @@ QStringList IniFile::sectionNames() const
         if (!s.erased && !s.name.isEmpty())
             names.append(s.name);
     return names;
+}
+
+void IniFile::readSections(const QStringList &keys,
+                           const std::function<void(const QString &, QString *)> &take) const
+{
+    // The sections of one name are chained in file order; the first of them
+    // not erased answers for all, as the look-up by name does.
+    const std::vector<Section> &sections = d->sections;
+    std::vector<qsizetype> answering(sections.size(), -1);
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (answering[i] >= 0)
+            continue;
+        qsizetype live = -1;
+        for (qsizetype j = qsizetype(i); j >= 0 && live < 0; j = sections[size_t(j)].nextSameName)
+            if (!sections[size_t(j)].erased)
+                live = j;
+        for (qsizetype j = qsizetype(i); j >= 0; j = sections[size_t(j)].nextSameName)
+            answering[size_t(j)] = live;
+    }
+    std::vector<QString> values(size_t(keys.size()));
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const Section &s = sections[i];
+        if (s.erased || s.name.isEmpty())
+            continue;
+        const Section &source = sections[size_t(answering[i])];
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            const qsizetype e = d->findEntry(source, keys.at(k));
+            values[size_t(k)] = e < 0 ? QString() : d->valueOf(d->entries[size_t(e)]);
+        }
+        take(s.name, values.data());
+    }
 }
 
 void IniFile::eraseSection(const QString &section)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // An INI file held in memory with the semantics of the classic profile
 // functions: names match ignoring case, new keys go to the end of their
 // section, new sections to the end of the file, unknown lines are kept.
@@ -59,6 +61,14 @@ public:
 
     // Section names in file order, as spelled; an empty name is skipped.
     QStringList sectionNames() const;
+
+    // Every section that sectionNames() lists, in its order, with the values
+    // of `keys` as readString(name, key) reads them (empty when absent; a
+    // later section of a name gives the first one's values): the same
+    // answers in one pass, without looking each section up by its name.
+    // `take` may move the values out of the array it is given.
+    void readSections(const QStringList &keys,
+                      const std::function<void(const QString &name, QString *values)> &take) const;
 
     // Removes the header line and all lines of the section.
     void eraseSection(const QString &section);

@@ -101,12 +101,12 @@ TAboutBox::TAboutBox(Shell &shell, QWidget *parent)
 void TAboutBox::Label1Click()
 {
     m_shell.open(QStringLiteral("mailto:") + QLatin1String(AuthorEmailAddress), QString(),
-                 Shell::ShowMode::Hidden);
+                 Shell::ShowMode::Hidden, this);
 }
 
 void TAboutBox::Label2Click()
 {
-    m_shell.open(QLatin1String(AuthorHomePageUrl), QString(), Shell::ShowMode::Hidden);
+    m_shell.open(QLatin1String(AuthorHomePageUrl), QString(), Shell::ShowMode::Hidden, this);
 }
 
 void TAboutBox::setVisible(bool visible)

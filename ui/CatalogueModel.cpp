@@ -1,9 +1,9 @@
 #include "CatalogueModel.h"
 
-#include "CodeRules.h"
-
 #include <algorithm>
+#include <iterator>
 #include <numeric>
+#include <thread>
 
 CatalogueModel::CatalogueModel(QObject *parent)
     : QAbstractTableModel(parent),
@@ -52,10 +52,21 @@ QVariant CatalogueModel::data(const QModelIndex &index, int role) const
 
 QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < ColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
         return m_captions.at(section);
+    if (role == Qt::FontRole && section < m_headerFonts.size())
+        return m_headerFonts.at(section);
     return {};
+}
+
+void CatalogueModel::setHeaderFont(int column, const QFont &font)
+{
+    if (m_headerFonts.size() < ColumnCount)
+        m_headerFonts.resize(ColumnCount);
+    m_headerFonts[column] = font;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void CatalogueModel::setHeaderCaption(int column, const QString &caption)
@@ -96,6 +107,7 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
     std::vector<int> newRow(size_t(n), 0);
     for (int i = 0; i < n; ++i)
         newRow[size_t(order[size_t(i)])] = i;
+    m_codes.reorder(newRow);
     const QModelIndexList from = persistentIndexList();
     if (!from.isEmpty()) {
         QModelIndexList to;
@@ -111,20 +123,100 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
 
 namespace {
 
+// Sort keys take most of a sort's time, and each is made on its own: many
+// rows are shared out to a few threads, each with a collator of its own.
+// The sort itself is shared out the same way, in runs merged afterwards.
+constexpr int RowsPerThread = 16384;
+constexpr unsigned MaxThreads = 4;
+
+unsigned threadsFor(int rows)
+{
+    return std::clamp(std::min(unsigned(rows / RowsPerThread), std::thread::hardware_concurrency()),
+                      1u, MaxThreads);
+}
+
+// Stably sorts `order` by `before`: runs of it in threads, then merged in
+// order (both steps keep equal rows in their order).
+template<typename Before> void stableSortShared(std::vector<int> &order, Before before)
+{
+    const int n = int(order.size());
+    const int runs = int(threadsFor(n));
+    if (runs == 1) {
+        std::stable_sort(order.begin(), order.end(), before);
+        return;
+    }
+    std::vector<int> bounds;
+    for (int r = 0; r <= runs; ++r)
+        bounds.push_back(int(qint64(n) * r / runs));
+    auto sortRun = [&](int r) {
+        std::stable_sort(order.begin() + bounds[size_t(r)], order.begin() + bounds[size_t(r + 1)],
+                         before);
+    };
+    std::vector<std::thread> workers;
+    for (int r = 1; r < runs; ++r)
+        workers.emplace_back(sortRun, r);
+    sortRun(0);
+    for (std::thread &w : workers)
+        w.join();
+    for (int width = 1; width < runs; width *= 2) {
+        for (int r = 0; r + width < runs; r += 2 * width) {
+            std::inplace_merge(
+                order.begin() + bounds[size_t(r)], order.begin() + bounds[size_t(r + width)],
+                order.begin() + bounds[size_t(std::min(r + 2 * width, runs))], before);
+        }
+    }
+}
+
 // The stable order of rows by their keys (order[newRow] = oldRow).
 template<typename Key> std::vector<int> stableOrder(const std::vector<Key> &keys, bool descending)
 {
     std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     if (descending)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return keys[size_t(b)].compare(keys[size_t(a)]) < 0;
-        });
+        stableSortShared(
+            order, [&](int a, int b) { return keys[size_t(b)].compare(keys[size_t(a)]) < 0; });
     else
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-        });
+        stableSortShared(
+            order, [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     return order;
+}
+
+} // namespace
+
+namespace {
+
+template<typename Key, typename MakeKey>
+std::vector<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLocale &locale,
+                          const Collation &collation, MakeKey makeKey)
+{
+    const int n = int(items.size());
+    const unsigned threads = threadsFor(n);
+    auto range = [&](const Collation &c, int first, int last, std::vector<Key> &out) {
+        out.reserve(size_t(last - first));
+        for (int row = first; row < last; ++row)
+            out.push_back(makeKey(c, CatalogueModel::cellRef(items.at(row), column)));
+    };
+    std::vector<Key> keys;
+    if (threads == 1) {
+        range(collation, 0, n, keys);
+        return keys;
+    }
+    std::vector<std::vector<Key>> parts(threads);
+    std::vector<std::thread> workers;
+    const int share = (n + int(threads) - 1) / int(threads);
+    for (unsigned t = 1; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            const Collation own(locale);
+            range(own, std::min(n, int(t) * share), std::min(n, int(t + 1) * share), parts[t]);
+        });
+    }
+    range(collation, 0, std::min(n, share), parts[0]);
+    for (std::thread &w : workers)
+        w.join();
+    keys.reserve(size_t(n));
+    for (std::vector<Key> &part : parts)
+        std::move(part.begin(), part.end(), std::back_inserter(keys));
+    return keys;
 }
 
 } // namespace
@@ -135,18 +227,18 @@ std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, i
     const bool light = std::any_of(items.cbegin(), items.cend(), [&](const LaunchItem &item) {
         return Collation::hasLightSigns(cellRef(item, column));
     });
+    const QLocale locale = m_collation.locale();
     if (!light) {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(size_t(items.size()));
-        for (const LaunchItem &item : items)
-            keys.push_back(m_collation.plainSortKey(cellRef(item, column)));
-        return stableOrder(keys, descending);
+        return stableOrder(sortKeys<QCollatorSortKey>(items, column, locale, m_collation,
+                                                      [](const Collation &c, const QString &text) {
+                                                          return c.plainSortKey(text);
+                                                      }),
+                           descending);
     }
-    std::vector<Collation::SortKey> keys;
-    keys.reserve(size_t(items.size()));
-    for (const LaunchItem &item : items)
-        keys.push_back(m_collation.sortKey(cellRef(item, column)));
-    return stableOrder(keys, descending);
+    return stableOrder(sortKeys<Collation::SortKey>(
+                           items, column, locale, m_collation,
+                           [](const Collation &c, const QString &text) { return c.sortKey(text); }),
+                       descending);
 }
 
 int CatalogueModel::sortByCodeTracking(int trackedRow)
@@ -185,6 +277,7 @@ int CatalogueModel::addItem(const LaunchItem &item)
         // No code was set, so nothing is sorted; an empty code belongs first.
         beginInsertRows({}, end, end);
         m_items.append(item);
+        m_codes.replaceRow(m_items, -1, {}, end);
         endInsertRows();
         if (end > 0)
             m_codeOrdered = false;
@@ -193,6 +286,7 @@ int CatalogueModel::addItem(const LaunchItem &item)
     if (!m_codeOrdered) {
         beginInsertRows({}, end, end);
         m_items.append(item);
+        m_codes.replaceRow(m_items, -1, {}, end);
         endInsertRows();
         return sortByCodeTracking(end);
     }
@@ -204,32 +298,57 @@ int CatalogueModel::addItem(const LaunchItem &item)
     const int row = int(at - m_items.cbegin());
     beginInsertRows({}, row, row);
     m_items.insert(row, item);
+    m_codes.replaceRow(m_items, -1, {}, row);
     endInsertRows();
     return row;
 }
 
-int CatalogueModel::addItems(const QList<LaunchItem> &items)
+int CatalogueModel::addItems(QList<LaunchItem> items)
 {
     if (items.isEmpty())
         return count();
     if (m_items.isEmpty()) {
-        // Sorting before the rows exist spares the view a reordering.
+        // Sorting before the rows exist spares the view a reordering. The
+        // index is built meanwhile, in the file's order, and then follows
+        // the rows: so the first Run after a load finds its row at once.
+        std::thread indexer;
+        if (items.size() >= RowsPerThread)
+            indexer = std::thread([this, &items] { m_codes.rebuild(items); });
+        else
+            m_codes.rebuild(items);
+        const std::vector<int> order = orderByColumn(items, 0, false);
+        if (indexer.joinable())
+            indexer.join();
         QList<LaunchItem> sorted;
         sorted.reserve(items.size());
-        for (int old : orderByColumn(items, 0, false))
-            sorted.append(items.at(old));
+        std::vector<int> newRowOf(order.size());
+        // Moved when the caller gave the items away, else copied (moving
+        // out of a shared list would copy it whole first).
+        const bool own = items.isDetached();
+        for (int row = 0; row < int(order.size()); ++row) {
+            const int old = order[size_t(row)];
+            if (own)
+                sorted.append(std::move(items[old]));
+            else
+                sorted.append(std::as_const(items).at(old));
+            newRowOf[size_t(old)] = row;
+        }
         beginInsertRows({}, 0, int(sorted.size()) - 1);
         m_items = std::move(sorted);
+        m_codes.reorder(newRowOf);
+        if (!m_codes.isValid())
+            m_codes.rebuild(m_items);
         endInsertRows();
         m_codeOrdered = true;
         return count();
     }
     const int end = int(m_items.size());
     beginInsertRows({}, end, end + int(items.size()) - 1);
-    m_items.append(items);
+    m_items.append(std::move(items));
+    m_codes.invalidate();
     endInsertRows();
-    for (const LaunchItem &i : items) {
-        if (!i.LaunchCode.isEmpty()) {
+    for (int row = end; row < int(m_items.size()); ++row) {
+        if (!m_items.at(row).LaunchCode.isEmpty()) {
             sortByCode();
             return count();
         }
@@ -240,8 +359,11 @@ int CatalogueModel::addItems(const QList<LaunchItem> &items)
 
 int CatalogueModel::setItem(int row, const LaunchItem &item)
 {
-    const bool codeChanged = m_items.at(row).LaunchCode != item.LaunchCode;
+    const QString oldCode = m_items.at(row).LaunchCode;
+    const bool codeChanged = oldCode != item.LaunchCode;
     m_items[row] = item;
+    if (codeChanged)
+        m_codes.replaceRow(m_items, row, oldCode, row);
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
     if (!codeChanged)
         return row;
@@ -277,6 +399,7 @@ int CatalogueModel::setItem(int row, const LaunchItem &item)
         return row;
     beginMoveRows({}, row, row, {}, target > row ? target + 1 : target);
     m_items.move(row, target);
+    m_codes.replaceRow(m_items, row, item.LaunchCode, target);
     endMoveRows();
     Q_EMIT reordered();
     return target;
@@ -285,7 +408,9 @@ int CatalogueModel::setItem(int row, const LaunchItem &item)
 void CatalogueModel::removeItem(int row)
 {
     beginRemoveRows({}, row, row);
+    const QString code = m_items.at(row).LaunchCode;
     m_items.removeAt(row);
+    m_codes.replaceRow(m_items, row, code, -1);
     endRemoveRows();
 }
 
@@ -293,33 +418,31 @@ void CatalogueModel::clear()
 {
     beginResetModel();
     m_items.clear();
+    m_codes.rebuild(m_items);
     m_codeOrdered = true;
     endResetModel();
 }
 
+const CodeIndex &CatalogueModel::codes() const
+{
+    if (!m_codes.isValid())
+        m_codes.rebuild(m_items);
+    return m_codes;
+}
+
 int CatalogueModel::findExact(const QString &code) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).LaunchCode == code)
-            return i;
-    }
-    return -1;
+    return codes().findExact(m_items, code);
 }
 
 int CatalogueModel::findIgnoringCase(const QString &code) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).LaunchCode.compare(code, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return codes().findIgnoringCase(code);
 }
 
+// The settings file takes two codes for one section when they are equal
+// ignoring letter case, which is what the index keeps.
 int CatalogueModel::findSameSection(const QString &code, int exceptRow) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (i != exceptRow && CodeRules::sameSection(m_items.at(i).LaunchCode, code))
-            return i;
-    }
-    return -1;
+    return codes().findIgnoringCaseExcept(m_items, code, exceptRow);
 }

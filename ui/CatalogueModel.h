@@ -1,11 +1,14 @@
 #pragma once
 
+#include "CodeIndex.h"
 #include "Collation.h"
 #include "LaunchItem.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QList>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <vector>
@@ -44,7 +47,7 @@ public:
     int addItem(const LaunchItem &item);
     // Appends every item and orders the rows by code once: the same order as
     // adding them one by one. Answers the number of rows now held.
-    int addItems(const QList<LaunchItem> &items);
+    int addItems(QList<LaunchItem> items);
     // Replaces a row; reorders by code only when the code changed. Answers
     // the row where the item now stands.
     int setItem(int row, const LaunchItem &item);
@@ -60,7 +63,8 @@ public:
     // than comparing the texts pair by pair.
     void sortRowsByColumn(int column, bool descending);
 
-    // First row (in row order) whose code equals `code` exactly / ignoring case.
+    // First row (in row order) whose code equals `code` exactly / ignoring
+    // case. Through an index of the codes: no row is read.
     int findExact(const QString &code) const;
     int findIgnoringCase(const QString &code) const;
     // First row other than `exceptRow` whose code the settings file would
@@ -69,6 +73,8 @@ public:
 
     QString headerCaption(int column) const { return m_captions.at(column); }
     void setHeaderCaption(int column, const QString &caption);
+    // A font of its own for one column's caption (the header's font otherwise).
+    void setHeaderFont(int column, const QFont &font);
 
     // The order of texts in the list.
     const Collation &collation() const { return m_collation; }
@@ -88,6 +94,7 @@ protected:
 
     QList<LaunchItem> m_items;
     QStringList m_captions;
+    QList<QVariant> m_headerFonts;
 
 private:
     bool codeBefore(const LaunchItem &a, const LaunchItem &b) const;
@@ -101,7 +108,12 @@ private:
     // Sorts by code (stable); answers the new row of `trackedRow`.
     int sortByCodeTracking(int trackedRow);
 
+    // The index of the codes, built again on the next look-up when it was
+    // marked out of date.
+    const CodeIndex &codes() const;
+
     Collation m_collation;
+    mutable CodeIndex m_codes;
     // True while the rows stand in code order, so that one changed code only
     // needs its own row moved (the same result as sorting everything again).
     bool m_codeOrdered = true;

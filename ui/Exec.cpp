@@ -6,6 +6,7 @@
 #include "FloatSpinEdit.h"
 #include "HotKeyCaptureEdit.h"
 #include "Icons.h"
+#include "IniFile.h"
 #include "LinkLabel.h"
 #include "TrayIcon.h"
 #include "WindowFont.h"
@@ -20,11 +21,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -68,6 +75,45 @@ QPushButton *button(const char *text, const char *hint, QWidget *parent, int x, 
     return b;
 }
 
+// The yellow band: a group box whose frame line runs through the middle of
+// its title, as the classic group box draws it, so that the labels placed
+// under the title stand clear of it. Qt's styles put the line below the
+// title, through the labels.
+class BandBox final : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+    // Where the frame's top line runs.
+    int frameTop() const { return fontMetrics().height() / 2; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const QRect frame = rect().adjusted(0, frameTop(), -1, -1);
+        qDrawShadeRect(&painter, frame, palette(), true, 1);
+        const QRect title(8, 0, metrics.horizontalAdvance(this->title()) + 4, metrics.height());
+        painter.fillRect(title, palette().brush(backgroundRole()));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(title, Qt::AlignCenter | Qt::TextShowMnemonic, this->title());
+    }
+};
+
+// Narrows a text's font until the text fits `width` pixels: first its
+// letters a little, then its size, down to what is still readable.
+QFont fittingFont(QFont font, const QString &text, int width)
+{
+    const auto needed = [&] { return QFontMetrics(font).horizontalAdvance(text); };
+    if (needed() <= width || needed() == 0)
+        return font;
+    font.setStretch(std::max(80, width * 100 / needed()));
+    while (needed() > width && font.pixelSize() > 8)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
 QToolButton *pictureButton(const QIcon &icon, QWidget *parent, int x, int y, int w, int h)
 {
     auto *b = new QToolButton(parent);
@@ -79,11 +125,11 @@ QToolButton *pictureButton(const QIcon &icon, QWidget *parent, int x, int y, int
 
 } // namespace
 
-TMainForm::TMainForm(const Platform &platform, QWidget *parent)
+TMainForm::TMainForm(const Platform &platform, QWidget *parent, StartOptions start)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_platform(platform)
+      m_platform(platform), m_start(start)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tavolin"));
@@ -168,7 +214,7 @@ void TMainForm::createRunPage()
 {
     QWidget *page = TabSheet1;
 
-    GroupBox2 = place(new QGroupBox(QStringLiteral("Run application "), page), 0, 0, 370, 57);
+    GroupBox2 = place(new BandBox(QStringLiteral("Run application "), page), 0, 0, 370, 57);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setAutoFillBackground(true);
     {
@@ -179,6 +225,14 @@ void TMainForm::createRunPage()
     Label5 = label("Label5", "Application code", GroupBox2, 8, 15);
     Label10 = label("Label10", "With parameters", GroupBox2, 228, 15);
     Label8 = label("Label8", "Time left", GroupBox2, 322, 15);
+    // Each label keeps its place over its field and fits between the next
+    // label and the band's right edge.
+    for (auto [l, end] : {std::pair<QLabel *, int>{Label10, Label8->x() - 2},
+                          std::pair<QLabel *, int>{Label8, 370 - 3}}) {
+        l->setFont(fittingFont(l->font(), l->text(), end - l->x()));
+        l->adjustSize();
+        l->resize(std::min(l->width(), end - l->x()), l->height());
+    }
 
     Combination = place(new QLineEdit(GroupBox2), 8, 30, 156, 21);
     Combination->setObjectName(QStringLiteral("Combination"));
@@ -226,6 +280,15 @@ void TMainForm::createRunPage()
     ItemsList->header()->setSectionsMovable(false);
     ItemsList->header()->setStretchLastSection(false);
     ItemsList->header()->setHighlightSections(false);
+    // "Launch code" fits the 50 pixels the first column starts with.
+    {
+        QHeaderView *header = ItemsList->header();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        // For this caption alone: the header keeps its height and the others
+        // their font.
+        Items->setHeaderFont(
+            0, fittingFont(header->font(), Items->headerCaption(0), 50 - 2 * margin - 2));
+    }
     // The four columns with text fit their contents; the last four are 50 wide.
     for (int column = 0; column < CatalogueModel::ColumnCount; ++column) {
         if (column < 4)

@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class CatalogueModel;
 class FileNameEdit;
 class FloatSpinEdit;
 class HotKeyCaptureEdit;
+class IniFile;
 class LinkLabel;
 class ProgramLayout;
 class QAction;
@@ -29,7 +31,19 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeView;
+class SettingsPreload;
 class TAboutBox;
+struct HideOutcome;
+
+// How a start of the main window may hurry; the defaults load everything in
+// the constructor.
+struct MainFormStart
+{
+    // The settings file read ahead (used when it is the file to load).
+    SettingsPreload *preload = nullptr;
+    // The load leaves the rows of the list to TMainForm::fillCatalogue().
+    bool fillCatalogueLater = false;
+};
 
 // The launcher's one window. Its controls are its state: the check boxes are
 // the options and the rows of ItemsList are the catalogue. The handlers keep
@@ -38,7 +52,9 @@ class TMainForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TMainForm(const Platform &platform, QWidget *parent = nullptr);
+    using StartOptions = MainFormStart;
+    explicit TMainForm(const Platform &platform, QWidget *parent = nullptr,
+                       StartOptions start = {});
     ~TMainForm() override;
 
     // Fixed geometry of the window's client area.
@@ -191,6 +207,11 @@ public:
 
     // ---- settings (ExecSettings.cpp) ----
     void LoadIni();
+    // Puts the items of the settings file that the load read into the list,
+    // once, when the load left them for later. With the window shown, first
+    // lets it reach the screen and be painted, handling no input meanwhile:
+    // a key or click of the user always meets the whole list.
+    void fillCatalogue();
     // False when the file could not be written; *error then holds the message
     // "Unable to write to <path>" (without the closing period, which the
     // error box adds). The file on disk is then as it was.
@@ -288,20 +309,28 @@ private:
     Platform m_platform;
 
     // ---- window-area private state ----
-    // The application window: shown; minimized with its taskbar button (only
-    // while an item is edited, or for a moment on the way to hidden); or
-    // minimized and hidden (no taskbar button).
+    // The application window: shown; minimized with its taskbar button (while
+    // an item is edited, where nothing else could bring the window back, or
+    // for a moment on the way to hidden); or minimized and hidden (no
+    // taskbar button).
     enum class AppState { Shown, Minimized, Hidden };
-    // The About box while it is open: shown, or hidden with the application.
-    enum class AboutState { Closed, Open, Suspended };
-    void suspendAboutBox();
-    void resumeAboutBox();
+    // The windows this window owns (its dialogs and message boxes, the About
+    // box and what that opened) go away with it and come back with it.
+    void suspendOwnedWindows();
+    void resumeOwnedWindows();
+    // Where the hide path puts the window now.
+    HideOutcome hideOutcome();
+    // Hidden where nothing could bring the window back any more: to the taskbar.
+    void keepReachable();
+    void minimizeToTaskbar();
     void onApplicationStateChanged(Qt::ApplicationState state);
     void centreOnPrimaryScreen();
     AppState m_appState = AppState::Shown;
-    AboutState m_aboutState = AboutState::Closed;
-    int m_aboutSuspensions = 0;
-    class QEventLoop *m_aboutWait = nullptr;
+    QList<QPointer<QWidget>> m_suspendedWindows; // parents before the windows they own
+    QPointer<QWidget> m_frontWindow; // the owned window that takes the focus when shown again
+    bool m_aboutOpen = false;
+    bool m_inTaskbar = false;       // the latest hide went to the taskbar
+    bool m_startIconicHint = false; // the window system was told to start the window iconic
     bool m_ending = false;
     bool m_endingSession = false;
     bool m_firstShowDone = false;
@@ -327,6 +356,11 @@ private:
     // The settings file existed at the load but could not be read: its items
     // were never loaded, so no save may replace it.
     bool m_settingsUnread = false;
+    StartOptions m_start;
+    std::unique_ptr<IniFile> m_unfilledCatalogue; // the load's document, rows not yet in the list
+    // The document of the settings file, from the read-ahead when it has it.
+    bool takeSettings(IniFile &ini, const QString &path);
+    void addCatalogueRows(const IniFile &ini);
 
     // ---- editing-area private state ----
     void setEditMode(bool on);
@@ -342,7 +376,8 @@ private:
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
     ProgramLayout *m_programLayout = nullptr;
-    int m_lastHotKeyResult = 0; // HotkeyService::Result of the latest registration
+    int m_lastHotKeyResult = 0;      // HotkeyService::Result of the latest registration
+    bool m_hotKeyRegistered = false; // a key is grabbed for the window
     // "Apply" registered with a desktop that answers later: its answer is said.
     bool m_hotKeyAnswerAwaited = false;
     // Says why the combination just applied does not work (nothing when it does).

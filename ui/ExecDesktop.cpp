@@ -54,6 +54,12 @@ void TMainForm::wireDesktop()
                 if (id != HotKeyAtom)
                     return;
                 m_lastHotKeyResult = int(result);
+                m_hotKeyRegistered =
+                    result == HotkeyService::Result::Registered &&
+                    ShortCutToHotKeyModifiers(OpenHotKey, chbWithWinKey->isChecked()).key != 0;
+                // Hidden in the hope of the hotkey, which the desktop now
+                // refused: the window must stay reachable.
+                keepReachable();
                 if (!m_hotKeyAnswerAwaited)
                     return; // the load's registration: silent, as it is at once
                 m_hotKeyAnswerAwaited = false;
@@ -129,14 +135,20 @@ void TMainForm::RegisterOpenHotKey(ShortCut value)
     // The combination pressed in the field is the key pressed; one read from
     // the file is the key that the layout in force gives its virtual key.
     const bool captured = m_openHotKeyNativeKey != 0 && value == OpenHotKey;
-    m_lastHotKeyResult =
-        captured ? int(m_platform.hotkeys.registerCapturedHotKey(HotKeyAtom, code.modifiers,
-                                                                 code.key, m_openHotKeyNativeKey))
-                 : int(m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key));
+    const HotkeyService::Result result =
+        captured ? m_platform.hotkeys.registerCapturedHotKey(HotKeyAtom, code.modifiers, code.key,
+                                                             m_openHotKeyNativeKey)
+                 : m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key);
+    m_lastHotKeyResult = int(result);
+    // A desktop that answers later is taken at its word until it answers.
+    m_hotKeyRegistered =
+        (result == HotkeyService::Result::Registered || result == HotkeyService::Result::Pending) &&
+        code.key != 0;
 }
 
 void TMainForm::UnregisterOpenHotKey()
 {
+    m_hotKeyRegistered = false;
     m_platform.hotkeys.unregisterHotKey(HotKeyAtom);
     m_platform.hotkeys.deleteAtom(HotKeyAtom);
 }

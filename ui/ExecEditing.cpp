@@ -7,6 +7,7 @@
 #include "FileNameEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QHeaderView>
@@ -74,6 +75,12 @@ void TMainForm::wireEditing()
     connect(ItemsList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         mnuAppsList->popup(ItemsList->viewport()->mapToGlobal(pos));
     });
+    // The header is part of the list.
+    ItemsList->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ItemsList->header(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) {
+                mnuAppsList->popup(ItemsList->header()->viewport()->mapToGlobal(pos));
+            });
     ItemsList->installEventFilter(new ItemsListKeys(this));
 
     // A line edit keeps 32,767 characters unless told otherwise; an item
@@ -109,6 +116,7 @@ void TMainForm::clearEditor()
 
 void TMainForm::setEditMode(bool on)
 {
+    QWidget *focused = QApplication::focusWidget();
     IsEditingItem = on;
     AddItmBttn->setEnabled(!on);
     ItemsList->setEnabled(!on);
@@ -116,6 +124,11 @@ void TMainForm::setEditMode(bool on)
     btnChangeItem->setEnabled(!on);
     btnUpdateItem->setEnabled(on);
     btnStopEditing->setEnabled(on);
+    // A control that had the focus and is now disabled would hand it on
+    // along the tab order, out of the page (to "About...", where the next
+    // Enter opens the About box). The editor's first field takes it.
+    if (focused && focused->window() == this && !focused->isEnabled())
+        HotCombEdit->setFocus(Qt::TabFocusReason);
 }
 
 bool TMainForm::refuseCode(const QString &code, int ownRow)
@@ -247,8 +260,12 @@ void TMainForm::DeleteSelectedItem()
     const Dialogs::Button answer = m_platform.dialogs.message(
         this, QStringLiteral("Delete?"), QStringLiteral("Are you sure?"), Dialogs::Icon::Warning,
         {Dialogs::Button::Ok, Dialogs::Button::Cancel});
-    if (answer == Dialogs::Button::Ok)
-        Items->removeItem(row);
+    if (answer != Dialogs::Button::Ok)
+        return;
+    Items->removeItem(row);
+    // The list would select the neighbouring row, and a second Delete would
+    // remove an item the user never chose.
+    ItemsList->selectionModel()->clear();
 }
 
 void TMainForm::SpeedButton1Click()

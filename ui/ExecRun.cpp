@@ -89,7 +89,7 @@ int TMainForm::RunPredefinedCombination(const QString &Code)
 
 void TMainForm::LaunchFile(const QString &File, const QString &Params)
 {
-    m_platform.shell.open(File, Params, Shell::ShowMode::Normal);
+    m_platform.shell.open(File, Params, Shell::ShowMode::Normal, this);
 }
 
 void TMainForm::btnListPredefinedClick()

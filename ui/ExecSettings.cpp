@@ -8,10 +8,12 @@
 #include "IniFile.h"
 #include "SettingsKeys.h"
 #include "SettingsPath.h"
+#include "SettingsPreload.h"
 #include "ValueForms.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -332,22 +335,11 @@ void TMainForm::LoadIni()
     IniFile ini;
     // An unreadable file reads as an empty one: the defaults apply, and the
     // save leaves the file alone.
-    m_settingsUnread = !ini.load(path);
+    m_settingsUnread = !takeSettings(ini, path);
 
-    // One row per item section, in file order; the list orders them by code.
-    {
-        const QStringList sections = ini.sectionNames();
-        QList<LaunchItem> items;
-        items.reserve(sections.size());
-        for (const QString &section : sections) {
-            if (section == commonSection())
-                continue;
-            items.append({section, ini.readString(section, SettingsKeys::AppCaption),
-                          ini.readString(section, SettingsKeys::AppName),
-                          ini.readString(section, SettingsKeys::AppParams)});
-        }
-        Items->addItems(items);
-    }
+    m_unfilledCatalogue.reset();
+    if (!m_start.fillCatalogueLater)
+        addCatalogueRows(ini);
 
     move(readInt(ini, Key::FormLeft), y());
     move(x(), readInt(ini, Key::FormTop));
@@ -396,6 +388,52 @@ void TMainForm::LoadIni()
 
     SetSettingsModified(false);
     PageControl1->setCurrentWidget(TabSheet1);
+    if (m_start.fillCatalogueLater) {
+        m_start.fillCatalogueLater = false; // a later load fills at once
+        m_unfilledCatalogue = std::make_unique<IniFile>(std::move(ini));
+    }
+}
+
+bool TMainForm::takeSettings(IniFile &ini, const QString &path)
+{
+    if (m_start.preload && m_start.preload->path() == path && !m_start.preload->isTaken())
+        return m_start.preload->take(&ini);
+    return ini.load(path);
+}
+
+// One row per item section, in file order; the list orders them by code.
+// The rows come before the widths: automatic columns are measured once, after.
+void TMainForm::addCatalogueRows(const IniFile &ini)
+{
+    const bool deferred = m_deferColumnFit;
+    m_deferColumnFit = true;
+    QList<LaunchItem> items;
+    const QStringList keys{SettingsKeys::AppCaption, SettingsKeys::AppName,
+                           SettingsKeys::AppParams};
+    ini.readSections(keys, [&](const QString &section, QString *values) {
+        if (section != commonSection())
+            items.append(
+                {section, std::move(values[0]), std::move(values[1]), std::move(values[2])});
+    });
+    Items->addItems(std::move(items));
+    m_deferColumnFit = deferred;
+}
+
+void TMainForm::fillCatalogue()
+{
+    if (!m_unfilledCatalogue)
+        return;
+    if (QWindow *window = windowHandle(); window && isVisible()) {
+        // Until the window is painted, or a moment has passed; input waits.
+        QElapsedTimer waited;
+        waited.start();
+        while (!window->isExposed() && waited.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    const std::unique_ptr<IniFile> ini = std::move(m_unfilledCatalogue);
+    addCatalogueRows(*ini);
+    fitAutomaticColumns();
 }
 
 bool TMainForm::SaveIni(QString *error)
@@ -561,7 +599,8 @@ bool TMainForm::reportFailedSave(const QString &error, bool endOfSession)
     const Dialogs::Button answer = m_platform.dialogs.message(
         this, QStringLiteral("Tavolin"),
         QStringLiteral("The settings could not be saved. Quit without saving?"),
-        Dialogs::Icon::Warning, {Dialogs::Button::Yes, Dialogs::Button::No});
+        Dialogs::Icon::Warning, {Dialogs::Button::Yes, Dialogs::Button::No},
+        Dialogs::Button::No); // a reflexive Enter keeps the program and its settings
     return answer == Dialogs::Button::Yes;
 }
 

@@ -1,24 +1,26 @@
 // Start-up, visibility, tray and close rules of the main window.
 //
-// The program's whole set of windows (this window and the About box it owns)
-// plays the part of one application window with three states: Shown,
-// Minimized (the taskbar button stays; only while an item is being edited,
-// or for a moment on the way to Hidden) and Hidden (no taskbar button). The
-// state is ours, not the window system's, so that our own minimize and hide
-// are never taken for the user's.
+// The program's whole set of windows (this window and the windows it owns:
+// the About box, dialogs, message boxes) plays the part of one application
+// window with three states: Shown, Minimized (the taskbar button stays;
+// while an item is being edited, when nothing else could bring the window
+// back, or for a moment on the way to Hidden) and Hidden (no taskbar
+// button). The state is ours, not the window system's, so that our own
+// minimize and hide are never taken for the user's.
 #include "Exec.h"
 
 #include "AboutUnit.h"
 #include "Addresses.h"
 #include "Dialogs.h"
+#include "HideRule.h"
 #include "HotkeyService.h"
 #include "LinkLabel.h"
 #include "TrayIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,11 +28,13 @@
 #include <QTabWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
-// Runs a function once, at the first exposure of a window, and goes.
+// Runs a function once, at the first exposure of a window that is not
+// minimized, and goes.
 class FirstExposure final : public QObject
 {
 public:
@@ -41,7 +45,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+        auto *window = static_cast<QWindow *>(watched);
+        if (event->type() == QEvent::Expose && window->isExposed() &&
+            !(window->windowStates() & Qt::WindowMinimized)) {
             watched->removeEventFilter(this);
             deleteLater();
             m_run();
@@ -60,6 +66,17 @@ void prepareUnmapped(QWidget *window)
 {
     window->ensurePolished();
     window->winId();
+}
+
+// How many parents up `owner` is from the window `w`; 0 when it is not.
+int ownerDistance(const QWidget *w, const QWidget *owner)
+{
+    int distance = 1;
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget(), ++distance) {
+        if (p == owner)
+            return distance;
+    }
+    return 0;
 }
 
 } // namespace
@@ -115,6 +132,24 @@ void TMainForm::applyStayOnTop()
         show();
 }
 
+HideOutcome TMainForm::hideOutcome()
+{
+    const bool hotkeyWorks = m_hotKeyRegistered && AllowHotKeySwitch->isChecked();
+    return decideHide(ShowIconInSysTraySwitch->isChecked(), OpenHotKey != 0,
+                      m_platform.tray.isAvailable(), hotkeyWorks);
+}
+
+void TMainForm::keepReachable()
+{
+    if (m_appState != AppState::Hidden || m_ending)
+        return;
+    const HideOutcome outcome = hideOutcome();
+    if (!outcome.toTaskbar)
+        return;
+    m_inTaskbar = true;
+    minimizeToTaskbar();
+}
+
 void TMainForm::startUpHidden()
 {
     if (!LoadMinimizedSwitch->isChecked())
@@ -125,14 +160,22 @@ void TMainForm::startUpHidden()
         // start runs on instead: the window hides as an ordinary close with
         // "Minimize on exit" would hide it, icon rule included, so that the
         // program can be reached again.
-        hideApplication();
-        if (ShowIconInSysTraySwitch->isChecked() || OpenHotKey == 0)
+        const HideOutcome outcome = hideOutcome();
+        m_inTaskbar = outcome.toTaskbar;
+        if (outcome.toTaskbar) {
+            minimizeToTaskbar();
+        } else {
+            hideApplication();
+            prepareUnmapped(this);
+        }
+        if (outcome.iconOn)
             m_platform.tray.setActive(true);
         FirstDeactivation = false;
-        prepareUnmapped(this);
         return;
     }
     minimizeApplication(); // the minimize rule closes the window: it hides
+    if (m_inTaskbar && m_appState == AppState::Minimized)
+        return; // nothing would show the icon: the window waits in the taskbar
     hideApplication();
     if (ShowIconInSysTraySwitch->isChecked())
         m_platform.tray.setActive(true);
@@ -167,8 +210,15 @@ void TMainForm::FormCloseQuery(bool &CanClose)
     // closes the window again: this query runs once more inside itself, finds
     // the application minimized and so does not come back a third time.
     minimizeApplication();
-    hideApplication();
-    if (ShowIconInSysTraySwitch->isChecked() || OpenHotKey == 0)
+    // Hidden, the window must stay reachable: by the icon or the hotkey, or
+    // else from the taskbar.
+    const HideOutcome outcome = hideOutcome();
+    m_inTaskbar = outcome.toTaskbar;
+    if (outcome.toTaskbar)
+        minimizeToTaskbar();
+    else
+        hideApplication();
+    if (outcome.iconOn)
         m_platform.tray.setActive(true);
     FirstDeactivation = false;
 }
@@ -179,9 +229,10 @@ void TMainForm::FormDeactivate()
         Combination->setText(QString()); // and its undo history with it
     if (IsEditingItem)
         return;
-    // Hidden after a hidden start with "Minimize on exit" off, there is no
-    // window to close, and a late loss of the focus must not end the program.
-    const bool nothingToClose = m_appState == AppState::Hidden && !MinimizeOnExit->isChecked();
+    // Away after a hidden start with "Minimize on exit" off (hidden, or in
+    // the taskbar), there is no window to close, and a late loss of the focus
+    // must not end the program.
+    const bool nothingToClose = m_appState != AppState::Shown && !MinimizeOnExit->isChecked();
     if (!(CloseOnDeactiveSwitch->isChecked() && FirstDeactivation) && !nothingToClose)
         closeMainForm();
     FirstDeactivation = false;
@@ -211,27 +262,13 @@ void TMainForm::RxTrayIcon1Click()
 
 void TMainForm::btnAboutClick()
 {
-    if (!AboutBox || m_aboutState != AboutState::Closed)
+    if (!AboutBox || m_aboutOpen)
         return;
-    m_aboutState = AboutState::Open;
-    for (;;) {
-        const int suspensions = m_aboutSuspensions;
-        m_platform.dialogs.exec(*AboutBox);
-        // Hiding a modal dialog ends its loop. When the box was hidden with
-        // the application, it is still open: wait until the application is
-        // shown again and show it again where it was.
-        if (m_ending || suspensions == m_aboutSuspensions)
-            break;
-        if (m_aboutState == AboutState::Suspended) {
-            QEventLoop wait;
-            m_aboutWait = &wait;
-            wait.exec();
-            m_aboutWait = nullptr;
-            if (m_ending)
-                break;
-        }
-    }
-    m_aboutState = AboutState::Closed;
+    // The box is ours: it hides with this window and comes back with it,
+    // and stays open meanwhile.
+    m_aboutOpen = true;
+    m_platform.dialogs.exec(*AboutBox);
+    m_aboutOpen = false;
 }
 
 void TMainForm::btnExitClick()
@@ -271,22 +308,43 @@ void TMainForm::Label9Click()
     LaunchFile(QString::fromLatin1(ProgramPageUrl), QString());
 }
 
-void TMainForm::suspendAboutBox()
+void TMainForm::suspendOwnedWindows()
 {
-    if (AboutBox && m_aboutState == AboutState::Open && AboutBox->isVisible()) {
-        m_aboutState = AboutState::Suspended;
-        ++m_aboutSuspensions;
-        AboutBox->hide();
+    // Every window of ours that is open over this one, nearest owners first,
+    // so that they come back in the order they stacked.
+    QList<std::pair<int, QWidget *>> open;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w == this || !w->isVisible())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool)
+            continue; // menus and hints close by themselves
+        if (const int distance = ownerDistance(w, this))
+            open.append({distance, w});
     }
+    std::stable_sort(open.begin(), open.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QWidget *front = QApplication::activeModalWidget();
+    for (const auto &[distance, w] : open) {
+        Q_UNUSED(distance);
+        m_suspendedWindows.append(w);
+        w->hide();
+    }
+    if (!m_frontWindow)
+        m_frontWindow =
+            front && m_suspendedWindows.contains(front)
+                ? front
+                : (m_suspendedWindows.isEmpty() ? nullptr : m_suspendedWindows.last().data());
 }
 
-void TMainForm::resumeAboutBox()
+void TMainForm::resumeOwnedWindows()
 {
-    if (m_aboutState != AboutState::Suspended)
-        return;
-    m_aboutState = AboutState::Open;
-    if (m_aboutWait)
-        m_aboutWait->quit(); // btnAboutClick shows it again
+    const QList<QPointer<QWidget>> windows = std::exchange(m_suspendedWindows, {});
+    for (const QPointer<QWidget> &w : windows) {
+        if (w)
+            w->show();
+    }
 }
 
 void TMainForm::minimizeApplication()
@@ -296,7 +354,7 @@ void TMainForm::minimizeApplication()
     if (m_appState != AppState::Shown)
         return;
     m_appState = AppState::Minimized;
-    suspendAboutBox();
+    suspendOwnedWindows();
     // Our own minimize is always followed at once by the hide, so the window
     // system is not asked to iconify: its late answer would arrive after the
     // next open and pass for the user's minimize.
@@ -306,22 +364,56 @@ void TMainForm::minimizeApplication()
 void TMainForm::hideApplication()
 {
     m_appState = AppState::Hidden;
-    suspendAboutBox();
+    suspendOwnedWindows();
     hide();
+}
+
+void TMainForm::minimizeToTaskbar()
+{
+    m_appState = AppState::Minimized; // first, so the state change is not taken for the user's
+    suspendOwnedWindows();
+    if (isVisible()) {
+        if (!isMinimized())
+            showMinimized();
+        return;
+    }
+    // A window that is not on the screen is mapped as a normal one whatever
+    // state was asked before: ask for the minimize right after the map, in
+    // the same breath, and without taking the focus.
+    const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    show();
+    setWindowState(windowState() | Qt::WindowMinimized);
+    setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    m_startIconicHint = true;
 }
 
 void TMainForm::showApplicationNormally()
 {
     m_appState = AppState::Shown; // first, so the state change is not taken for the user's
+    if (m_startIconicHint && !isVisible()) {
+        // Our minimize of a window that was off the screen told the window
+        // system to start it iconic, and a window shown again from hidden
+        // would obey that: through a minimize and back, Qt tells it "normal".
+        setWindowState(windowState() | Qt::WindowMinimized);
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    m_startIconicHint = false;
     showNormal();
-    resumeAboutBox();
+    resumeOwnedWindows();
 }
 
 void TMainForm::showAndFront()
 {
     show();
     raise();
-    m_platform.hotkeys.activateWindow(this);
+    // A dialog that was open when the window went comes back above it, and
+    // has the keyboard, as it had.
+    QWidget *front = m_frontWindow && m_frontWindow->isVisible() ? m_frontWindow.data() : this;
+    m_frontWindow = nullptr;
+    if (front != this)
+        front->raise();
+    m_platform.hotkeys.activateWindow(front);
 }
 
 bool TMainForm::isApplicationMinimized() const
@@ -340,8 +432,6 @@ bool TMainForm::closeMainForm()
     // The close went through: the program ends. The quit request is posted,
     // so what is already queued runs first and this handler returns normally.
     m_ending = true;
-    if (m_aboutWait)
-        m_aboutWait->quit();
     close();
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                               Qt::QueuedConnection);
@@ -366,12 +456,17 @@ void TMainForm::changeEvent(QEvent *event)
         if (isMinimized() && m_appState == AppState::Shown) {
             // The user minimized the window: the application's minimize event.
             m_appState = AppState::Minimized;
-            suspendAboutBox();
+            suspendOwnedWindows();
             Q_EMIT applicationMinimized();
         } else if (!isMinimized() && isVisible() && m_appState == AppState::Minimized) {
-            // Restored from the taskbar while an item is being edited.
+            // Restored from the taskbar (while an item is being edited, or
+            // where nothing else could bring the window back).
             m_appState = AppState::Shown;
-            resumeAboutBox();
+            m_inTaskbar = false;
+            resumeOwnedWindows();
+            if (m_frontWindow && m_frontWindow->isVisible())
+                m_platform.hotkeys.activateWindow(m_frontWindow);
+            m_frontWindow = nullptr;
         }
         break;
     case QEvent::ActivationChange:
@@ -417,6 +512,10 @@ void TMainForm::centreOnPrimaryScreen()
                         area.y() + std::max(0, (area.height() - outer.height()) / 2));
     const QPoint current = geometry().topLeft() - QPoint(frame.left(), frame.top());
     if (current == target)
+        return;
+    // Placing a minimized window would restore it (Qt re-applies the state
+    // with the geometry): it is placed when it is first shown for real.
+    if (window && (window->windowStates() & Qt::WindowMinimized))
         return;
     if (window && !frame.isNull())
         window->setFramePosition(target);

@@ -55,6 +55,13 @@ QString FloatSpinEdit::textFromValue(double value) const
 {
     if (m_fixedTwo)
         return Countdown::counterText(value, locale());
+    // A value the program sets is shown with two decimals. A number the user
+    // typed keeps the digits typed (at least two decimals): it is the wait
+    // the user asked for.
+    bool typed = false;
+    const QString current = lineEdit()->text();
+    if (current.isEmpty() || parse(current, &typed) != value || !typed)
+        return Countdown::counterText(value, locale());
     QString text = locale().toString(value, 'f', 15);
     const QString point = locale().decimalPoint();
     const int dot = text.indexOf(point);

@@ -3,9 +3,10 @@
 #include <QDoubleSpinBox>
 #include <QRegularExpression>
 
-// A decimal spin box without bounds in the locale's notation. It shows at
-// least two decimals and keeps any further digits the value has (0.0625 stays
-// 0.0625), or, in fixed mode, exactly two. Only the characters of a number
+// A decimal spin box without bounds in the locale's notation. A value set by
+// the program is shown with two decimals (0.0625 shows 0.06); a number the
+// user typed keeps its further digits (a typed 0.0625 stays 0.0625). In fixed
+// mode it always shows exactly two. Only the characters of a number
 // can be typed; other printable keys ask for a beep. A text that is not a
 // number counts as 0.
 //

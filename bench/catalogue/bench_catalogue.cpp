@@ -1,19 +1,25 @@
 // Times the catalogue list with 100,000 items through the main window:
-// the load's bulk add, an Add through the editor, a header-click sort, and
-// the re-sort after a rename (Update), each as the median of several runs.
+// the whole load of a settings file (read, parse, read the keys, fill the
+// list, one sort, the columns fitted), the load's bulk add alone, a Run
+// look-up, an Add through the editor, a header-click sort, and the re-sort
+// after a rename (Update), each as the median of several runs. The last
+// line, "TABLE ...", holds the main figures for scripts.
 // Everything the user waits for is inside the timing: the handler and the
 // events that follow it (the view's layout and paint).
 //
 // Run: bench_catalogue [items] [runs]   (offscreen unless QT_QPA_PLATFORM is set)
 
+#include "../CatalogueFile.h"
 #include "CatalogueModel.h"
 #include "Collation.h"
 #include "Exec.h"
 #include "FakePlatform.h"
 #include "FileNameEdit.h"
+#include "SettingsPath.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -113,9 +119,42 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     CatalogueModel &model = *form.Items;
 
+    // The whole load, as at a start: the settings file read and parsed, the
+    // keys read, the list filled and sorted, the columns fitted.
+    {
+        QFile ini(GetSettingsFilePath());
+        const QByteArray content = BenchCatalogue::settingsFile(count, "[DovraneCommonSettings]\n");
+        if (!ini.open(QIODevice::WriteOnly) || ini.write(content) != content.size())
+            return 1;
+    }
+    const double loadMs = medianMs(
+        runs, [&] { model.clear(); }, [&] { form.LoadIni(); }, [] {});
+    report("load: LoadIni of the settings file (read, parse, fill, sort)", loadMs);
     report("load: addItems into the empty list",
            medianMs(
                runs, [&] { model.clear(); }, [&] { model.addItems(items); }, [] {}));
+
+    // A Run look-up: the first row of a code, exactly and ignoring case, for
+    // codes of the list and codes it lacks.
+    double lookupMs = 0;
+    {
+        QStringList probes;
+        for (int i = 0; i < 1000; ++i) {
+            const QString code = items.at(random.bounded(count)).LaunchCode;
+            probes << code << code.toUpper() + QStringLiteral("-none");
+        }
+        int found = 0;
+        lookupMs = medianMs(
+                       runs, [] {},
+                       [&] {
+                           for (const QString &p : std::as_const(probes))
+                               found += model.findExact(p) + model.findIgnoringCase(p);
+                       },
+                       [] {}) /
+                   double(2 * probes.size());
+        std::printf("%-58s %9.5f ms (%d)\n", "Run look-up, one code (exact or ignoring case)",
+                    lookupMs, found > 0);
+    }
 
     // An Add through the editor, then the row is taken away again.
     int serial = 0;
@@ -138,10 +177,10 @@ int main(int argc, char **argv)
 
     // A header click: caption and file alternately, so that each sort moves rows.
     int column = 1;
-    report("header click: sort by Caption / File to start",
-           medianMs(
-               runs, [&] { column = column == 1 ? 2 : 1; },
-               [&] { Q_EMIT form.ItemsList->header()->sectionClicked(column); }, [] {}));
+    const double sortMs = medianMs(
+        runs, [&] { column = column == 1 ? 2 : 1; },
+        [&] { Q_EMIT form.ItemsList->header()->sectionClicked(column); }, [] {});
+    report("header click: sort by Caption / File to start", sortMs);
     report("header click: Caption, same column again (reverse)",
            medianMs(
                runs, [&] {}, [&] { Q_EMIT form.ItemsList->header()->sectionClicked(1); }, [] {}));
@@ -226,5 +265,7 @@ int main(int argc, char **argv)
                },
                [&] { form.AddItmBttn->click(); },
                [&] { model.removeItem(model.findExact(added)); }));
+    std::printf("TABLE items=%d load=%.3f lookup=%.6f sort=%.3f\n", count, loadMs, lookupMs,
+                sortMs);
     return 0;
 }

@@ -1,9 +1,14 @@
 // Start-up bench: under a private Xvfb with openbox, times the real tavolin from exec to
 // its main window mapped (by X events), reads its resident memory once shown, and times
 // Enter to a typed program running (the recorder notes its own start), each beside a
-// bare Qt Widgets window of similar size measured in the same run.
+// bare Qt Widgets window of similar size and a bare X window without a toolkit that
+// posix_spawns the recorder (the floor), measured in the same run.
 //
-//   bench_startup [--runs N] [--verbose]
+//   bench_startup [--runs N] [--items N] [--verbose]
+//
+// --items gives tavolin a catalogue of that many items (default 10). The last line,
+// "TABLE ...", holds the medians for scripts.
+#include "../CatalogueFile.h"
 #include "Recorder.h"
 #include "TavolinProcess.h"
 #include "XSession.h"
@@ -33,8 +38,10 @@ struct Subject
 {
     const char *label;
     QString binary;
+    QStringList args;
     QString title;
     bool isTavolin;
+    bool typesText; // the typed path is what it starts
 };
 
 double rssMb(qint64 pid)
@@ -49,17 +56,19 @@ double rssMb(qint64 pid)
     return 0;
 }
 
+bool writeSettings(XSession &session, int items)
+{
+    QDir().mkpath(session.configHome() + QStringLiteral("/Tavolin"));
+    QFile ini(session.configHome() + QStringLiteral("/Tavolin/tavolin.ini"));
+    const QByteArray content = BenchCatalogue::settingsFile(
+        items, "[DovraneCommonSettings]\nLoadMinimized=0\nSwitchKeybLayout=0\nCloseOnDeactive=1\n");
+    return ini.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           ini.write(content) == content.size();
+}
+
 std::optional<Sample> measure(XSession &session, const Subject &subject, const QString &records)
 {
     XDisplay &x = session.x();
-    if (subject.isTavolin) {
-        QDir().mkpath(session.configHome() + QStringLiteral("/Tavolin"));
-        QFile ini(session.configHome() + QStringLiteral("/Tavolin/tavolin.ini"));
-        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return std::nullopt;
-        ini.write("[DovraneCommonSettings]\nLoadMinimized=0\nSwitchKeybLayout=0\n"
-                  "CloseOnDeactive=1\n");
-    }
     for (const QString &old : QDir(records).entryList(QDir::Files))
         QFile::remove(records + QLatin1Char('/') + old);
 
@@ -81,7 +90,7 @@ std::optional<Sample> measure(XSession &session, const Subject &subject, const Q
 
     Sample sample;
     const qint64 started = monotonicNs();
-    process.start(subject.binary, {});
+    process.start(subject.binary, subject.args);
     if (!process.waitForStarted(5000))
         return std::nullopt;
     WindowMatch match;
@@ -116,7 +125,9 @@ std::optional<Sample> measure(XSession &session, const Subject &subject, const Q
     sample.rssMb = rssMb(process.processId());
 
     const KeyCode enter = x.keycodeFor(QStringLiteral("Return"));
-    if (!session.typeText(window, Recorder::path()) || enter == 0)
+    const bool ready = subject.typesText ? session.typeText(window, Recorder::path())
+                                         : session.focusWindow(window);
+    if (!ready || enter == 0)
         return std::nullopt;
     QThread::msleep(100);
     const qint64 sent = monotonicNs();
@@ -151,11 +162,13 @@ double median(QList<double> values)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int runs = 15;
     const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--runs"));
-    if (at > 0 && at + 1 < args.size())
-        runs = qMax(1, args.at(at + 1).toInt());
+    auto option = [&](const char *name, int fallback) {
+        const qsizetype at = args.indexOf(QString::fromLatin1(name));
+        return at > 0 && at + 1 < args.size() ? qMax(1, args.at(at + 1).toInt()) : fallback;
+    };
+    const int runs = option("--runs", 15);
+    const int items = option("--items", 10);
     const bool verbose = args.contains(QStringLiteral("--verbose"));
 
     XSession session(XSession::WindowManager);
@@ -165,16 +178,25 @@ int main(int argc, char **argv)
     }
     const QString records = session.home() + QStringLiteral("/records");
     QDir().mkpath(records);
+    if (!writeSettings(session, items))
+        return 1;
 
-    const Subject subjects[2] = {
-        {"tavolin", TavolinProcess::binaryPath(), QStringLiteral("Tavolin"), true},
-        {"bare Qt", QStringLiteral(BARE_WINDOW), QStringLiteral("Bare"), false},
+    constexpr int Count = 3;
+    const Subject subjects[Count] = {
+        {"tavolin", TavolinProcess::binaryPath(), {}, QStringLiteral("Tavolin"), true, true},
+        {"bare Qt", QStringLiteral(BARE_WINDOW), {}, QStringLiteral("Bare"), false, true},
+        {"C floor",
+         QStringLiteral(FLOOR_LAUNCHER),
+         {Recorder::path()},
+         QStringLiteral("Floor"),
+         false,
+         false},
     };
-    QList<Sample> samples[2];
+    QList<Sample> samples[Count];
     for (int run = 0; run < runs; ++run) {
-        // Alternate who goes first, so neither always meets warmer caches.
-        for (int k = 0; k < 2; ++k) {
-            const int i = (run + k) % 2;
+        // Rotate who goes first, so none always meets warmer caches.
+        for (int k = 0; k < Count; ++k) {
+            const int i = (run + k) % Count;
             const std::optional<Sample> s = measure(session, subjects[i], records);
             if (!s)
                 return 1;
@@ -193,14 +215,19 @@ int main(int argc, char **argv)
     };
     const double map[2] = {med(0, &Sample::mapMs), med(1, &Sample::mapMs)};
     const double rss[2] = {med(0, &Sample::rssMb), med(1, &Sample::rssMb)};
-    const double enter[2] = {med(0, &Sample::enterMs), med(1, &Sample::enterMs)};
-    std::printf("start-up bench: Xvfb + openbox, %d runs, medians\n", runs);
-    std::printf("%-30s %12s %12s %12s\n", "", "tavolin", "bare Qt", "tavolin/bare");
-    std::printf("%-30s %12.1f %12.1f %12.2f\n", "exec to window mapped (ms)", map[0], map[1],
-                map[0] / map[1]);
-    std::printf("%-30s %12.1f %12.1f %+11.1f MB\n", "resident once shown (MB)", rss[0], rss[1],
-                rss[0] - rss[1]);
-    std::printf("%-30s %12.2f %12.2f %12.2f\n", "Enter to program running (ms)", enter[0], enter[1],
-                enter[0] / enter[1]);
+    const double enter[Count] = {med(0, &Sample::enterMs), med(1, &Sample::enterMs),
+                                 med(2, &Sample::enterMs)};
+    std::printf("start-up bench: Xvfb + openbox, %d items, %d runs, medians\n", items, runs);
+    std::printf("%-30s %10s %10s %10s %12s %12s\n", "", "tavolin", "bare Qt", "C floor",
+                "tavolin/bare", "tavolin/floor");
+    std::printf("%-30s %10.1f %10.1f %10s %12.2f\n", "exec to window mapped (ms)", map[0], map[1],
+                "", map[0] / map[1]);
+    std::printf("%-30s %10.1f %10.1f %10s %+11.1f MB\n", "resident once shown (MB)", rss[0], rss[1],
+                "", rss[0] - rss[1]);
+    std::printf("%-30s %10.2f %10.2f %10.2f %12.2f %12.2f\n", "Enter to program running (ms)",
+                enter[0], enter[1], enter[2], enter[0] / enter[1], enter[0] / enter[2]);
+    std::printf("TABLE items=%d start=%.2f bare_start=%.2f rss=%.2f bare_rss=%.2f enter=%.3f "
+                "bare_enter=%.3f floor_enter=%.3f\n",
+                items, map[0], map[1], rss[0], rss[1], enter[0], enter[1], enter[2]);
     return 0;
 }

@@ -1,11 +1,32 @@
 #include "QtDialogs.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
+
+// QDialog::exec() ends when the dialog is hidden, which would answer a box
+// whose window merely went to the tray. This loop ends only with the dialog.
+int runModal(QDialog &dialog)
+{
+    QPointer<QDialog> guard(&dialog);
+    if (dialog.windowModality() == Qt::NonModal)
+        dialog.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog.setResult(0);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    return guard ? guard->result() : int(QDialog::Rejected);
+}
+
 QMessageBox::Icon toQt(Dialogs::Icon icon)
 {
     switch (icon) {
@@ -40,18 +61,21 @@ QMessageBox::StandardButton toQt(Dialogs::Button button)
 } // namespace
 
 Dialogs::Button QtDialogs::message(QWidget *parent, const QString &caption, const QString &text,
-                                   Icon icon, const QList<Button> &buttons)
+                                   Icon icon, const QList<Button> &buttons,
+                                   std::optional<Button> defaultButton)
 {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QList<Button> wanted = buttons.isEmpty() ? QList<Button>{Button::Ok} : buttons;
     for (Button b : wanted)
         box.addButton(toQt(b));
-    box.setDefaultButton(toQt(wanted.first()));
+    const Button enter =
+        defaultButton && wanted.contains(*defaultButton) ? *defaultButton : wanted.first();
+    box.setDefaultButton(toQt(enter));
     // Closing the box by its title bar counts as the last button (Cancel when
     // there is one), as a classic message box does.
     box.setEscapeButton(box.button(toQt(wanted.last())));
-    box.exec();
+    runModal(box);
     QAbstractButton *clicked = box.clickedButton();
     for (Button b : wanted) {
         if (clicked == box.button(toQt(b)))
@@ -63,21 +87,28 @@ Dialogs::Button QtDialogs::message(QWidget *parent, const QString &caption, cons
 std::optional<QString> QtDialogs::openFileName(QWidget *parent, const QString &title,
                                                const QString &filter, const QString &startDir)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, title, startDir, filter);
-    if (path.isEmpty())
+    // Qt's own dialog, not the desktop's: only a dialog of ours can hide and
+    // come back with its window. It shows the filters by their names alone.
+    QFileDialog dialog(parent, title, startDir, filter);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (runModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return path;
+    return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> QtDialogs::existingDirectory(QWidget *parent, const QString &startDir)
 {
-    const QString path = QFileDialog::getExistingDirectory(parent, QString(), startDir);
-    if (path.isEmpty())
+    QFileDialog dialog(parent, QString(), startDir);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (runModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return path;
+    return dialog.selectedFiles().constFirst();
 }
 
 int QtDialogs::exec(QDialog &dialog)
 {
-    return dialog.exec();
+    return runModal(dialog);
 }

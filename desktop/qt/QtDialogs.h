@@ -2,12 +2,14 @@
 
 #include "Dialogs.h"
 
-// Dialogs with QMessageBox, QFileDialog and QDialog::exec.
+// Dialogs with QMessageBox, QFileDialog and QDialog. Each runs in a modal
+// loop of its own that only the dialog's end leaves, so the window that owns
+// it can hide it and show it again while it is open.
 class QtDialogs final : public Dialogs
 {
 public:
     Button message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
-                   const QList<Button> &buttons) override;
+                   const QList<Button> &buttons, std::optional<Button> defaultButton) override;
     std::optional<QString> openFileName(QWidget *parent, const QString &title,
                                         const QString &filter, const QString &startDir) override;
     std::optional<QString> existingDirectory(QWidget *parent, const QString &startDir) override;

@@ -1,8 +1,29 @@
 #include "QtTrayIcon.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QMenu>
 #include <QSystemTrayIcon>
+
+namespace {
+
+const QString &watcherService()
+{
+    static const QString name = QStringLiteral("org.kde.StatusNotifierWatcher");
+    return name;
+}
+
+const QString &watcherPath()
+{
+    static const QString path = QStringLiteral("/StatusNotifierWatcher");
+    return path;
+}
+
+} // namespace
 
 QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent)
 {
@@ -54,6 +75,16 @@ void QtTrayIcon::setContextMenu(QMenu *menu)
         m_icon->setContextMenu(menu);
 }
 
+void QtTrayIcon::showIcon()
+{
+    // Qt decides between a StatusNotifier item and an XEmbed icon once, when
+    // the first icon is made: an icon made before a StatusNotifier host is
+    // there would never reach one. So the icon waits for a host.
+    if (!m_icon && !isAvailable())
+        return;
+    icon()->setVisible(true);
+}
+
 void QtTrayIcon::setActive(bool active)
 {
     if (m_active == active)
@@ -61,7 +92,7 @@ void QtTrayIcon::setActive(bool active)
     m_active = active;
     m_hideLater.stop();
     if (active) {
-        icon()->setVisible(true);
+        showIcon();
         return;
     }
     // The first click of a double click opens the window, which takes the
@@ -80,4 +111,80 @@ void QtTrayIcon::setActive(bool active)
 bool QtTrayIcon::isActive() const
 {
     return m_active;
+}
+
+bool QtTrayIcon::isAvailable()
+{
+    watchStatusNotifierHosts();
+    m_lastAvailable = m_statusNotifierHost || (m_embedProbe && m_embedProbe());
+    return m_lastAvailable;
+}
+
+void QtTrayIcon::embedHostAppeared()
+{
+    availabilityMayHaveChanged();
+}
+
+void QtTrayIcon::statusNotifierHostRegistered()
+{
+    m_statusNotifierHost = true;
+    availabilityMayHaveChanged();
+}
+
+void QtTrayIcon::statusNotifierHostUnregistered()
+{
+    readStatusNotifierHost();
+    availabilityMayHaveChanged();
+}
+
+void QtTrayIcon::availabilityMayHaveChanged()
+{
+    const bool was = m_lastAvailable;
+    const bool now = isAvailable();
+    if (now && m_active)
+        showIcon();
+    if (now != was)
+        Q_EMIT availabilityChanged(now);
+}
+
+void QtTrayIcon::watchStatusNotifierHosts()
+{
+    if (m_watchingHosts)
+        return;
+    m_watchingHosts = true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // The watcher may come and go with the panel; its hosts tell it when
+    // they register, and it tells us.
+    auto *owners = new QDBusServiceWatcher(watcherService(), bus,
+                                           QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+        readStatusNotifierHost();
+        availabilityMayHaveChanged();
+    });
+    bus.connect(watcherService(), watcherPath(), watcherService(),
+                QStringLiteral("StatusNotifierHostRegistered"), this,
+                SLOT(statusNotifierHostRegistered()));
+    bus.connect(watcherService(), watcherPath(), watcherService(),
+                QStringLiteral("StatusNotifierHostUnregistered"), this,
+                SLOT(statusNotifierHostUnregistered()));
+    readStatusNotifierHost();
+}
+
+void QtTrayIcon::readStatusNotifierHost()
+{
+    m_statusNotifierHost = false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcherService()))
+        return;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcherService(), watcherPath(), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << watcherService() << QStringLiteral("IsStatusNotifierHostRegistered");
+    // A watcher that does not answer soon counts as none.
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        m_statusNotifierHost =
+            reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }

@@ -38,7 +38,7 @@ void FlockInstanceLock::release()
     m_name.clear();
 }
 
-QString FlockInstanceLock::lockFolder()
+QString FlockInstanceLock::lockFolder(QString *why)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.startsWith('/') && isPrivateFolder(runtime))
@@ -49,30 +49,36 @@ QString FlockInstanceLock::lockFolder()
     const QByteArray fallback =
         QFile::encodeName(QDir::tempPath()) + "/tavolin-" + QByteArray::number(::getuid());
     if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) {
-        qWarning("Tavolin: cannot create the lock folder %s: %s", fallback.constData(),
-                 qPrintable(qt_error_string(errno)));
+        if (why)
+            *why = QStringLiteral("The lock folder %1 cannot be created: %2.")
+                       .arg(QFile::decodeName(fallback), qt_error_string(errno));
         return {};
     }
     if (!isPrivateFolder(fallback)) {
-        qWarning("Tavolin: the lock folder %s is not a folder of this user with mode 0700; "
-                 "refusing to use it",
-                 fallback.constData());
+        if (why)
+            *why = QStringLiteral("The lock folder %1 cannot be used: it is not a folder of "
+                                  "this user that only this user may open (mode 0700). "
+                                  "Remove it, or set XDG_RUNTIME_DIR to a private folder.")
+                       .arg(QFile::decodeName(fallback));
         return {};
     }
     return QFile::decodeName(fallback);
 }
 
-bool FlockInstanceLock::tryAcquire(const QString &name)
+FlockInstanceLock::Outcome FlockInstanceLock::acquire(const QString &name)
 {
+    m_error.clear();
     if (m_fd >= 0 && name == m_name)
-        return true;
+        return Outcome::Acquired;
     release();
-    if (name.isEmpty() || name.contains(u'/') || name == u'.' || name == QLatin1String(".."))
-        return false;
+    if (name.isEmpty() || name.contains(u'/') || name == u'.' || name == QLatin1String("..")) {
+        m_error = QStringLiteral("The lock name \"%1\" cannot name a file.").arg(name);
+        return Outcome::Unusable;
+    }
 
-    const QString folder = lockFolder();
+    const QString folder = lockFolder(&m_error);
     if (folder.isEmpty())
-        return false;
+        return Outcome::Unusable;
     const QByteArray path = QFile::encodeName(folder + u'/' + name + QLatin1String(".lock"));
 
     int fd;
@@ -80,19 +86,24 @@ bool FlockInstanceLock::tryAcquire(const QString &name)
         fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        qWarning("Tavolin: cannot open the lock file %s: %s", path.constData(),
-                 qPrintable(qt_error_string(errno)));
-        return false;
+        m_error = QStringLiteral("The lock file %1 cannot be opened: %2.")
+                      .arg(QFile::decodeName(path), qt_error_string(errno));
+        return Outcome::Unusable;
     }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        if (error == EWOULDBLOCK)
+            return Outcome::HeldByAnother;
+        m_error = QStringLiteral("The lock file %1 cannot be locked: %2.")
+                      .arg(QFile::decodeName(path), qt_error_string(error));
+        return Outcome::Unusable;
     }
     m_fd = fd;
     m_name = name;
-    return true;
+    return Outcome::Acquired;
 }

@@ -16,14 +16,17 @@ public:
     FlockInstanceLock(const FlockInstanceLock &) = delete;
     FlockInstanceLock &operator=(const FlockInstanceLock &) = delete;
 
-    bool tryAcquire(const QString &name) override;
+    Outcome acquire(const QString &name) override;
+    QString errorString() const override { return m_error; }
 
-    // The folder the lock files live in; empty when no safe folder exists.
-    static QString lockFolder();
+    // The folder the lock files live in; empty when no safe folder exists,
+    // and then *why says what is wrong with it.
+    static QString lockFolder(QString *why = nullptr);
 
 private:
     void release();
 
     int m_fd = -1;
     QString m_name;
+    QString m_error;
 };

@@ -7,9 +7,6 @@
 #include <QFile>
 
 #include <optional>
-#include <vector>
-
-#include <unistd.h>
 
 // GIO has members named like Qt's `signals` keyword.
 #pragma push_macro("signals")
@@ -24,38 +21,6 @@ QString takeMessage(GError *error)
     QString message = QString::fromUtf8(error->message);
     g_error_free(error);
     return message;
-}
-
-// Runs in the started program before exec: a session of its own, so that a
-// terminal's hang-up or our process group's signals do not reach it.
-void detach(gpointer)
-{
-    ::setsid();
-}
-
-// Each answers the reason of a failure, nothing on success.
-std::optional<QString> spawnDetached(const LaunchPlan &plan)
-{
-    std::vector<QByteArray> bytes;
-    bytes.reserve(plan.argv.size() + 1);
-    bytes.push_back(QFile::encodeName(plan.program));
-    for (const QString &arg : plan.argv)
-        bytes.push_back(QFile::encodeName(arg));
-    std::vector<gchar *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    // Without G_SPAWN_DO_NOT_REAP_CHILD GLib forks twice, so the program is
-    // not our child; it also closes every descriptor of ours in the child.
-    // The program is found already, so no PATH search here; argv[0] stays
-    // the name the user gave it.
-    const auto flags = GSpawnFlags(G_SPAWN_FILE_AND_ARGV_ZERO | G_SPAWN_STDIN_FROM_DEV_NULL |
-                                   G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-    GError *error = nullptr;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, detach, nullptr, nullptr, &error))
-        return takeMessage(error);
-    return std::nullopt;
 }
 
 std::optional<QString> openWithDefaultHandler(const QString &uri)
@@ -86,13 +51,13 @@ XdgShell::XdgShell(Dialogs &dialogs) : m_dialogs(dialogs) {}
 
 // The show mode has no meaning here: a started program shows its windows as it
 // chooses, and no desktop handler takes a hint for it.
-void XdgShell::open(const QString &file, const QString &params, ShowMode)
+void XdgShell::open(const QString &file, const QString &params, ShowMode, QWidget *owner)
 {
     const LaunchPlan plan = planLaunch(file, params, LaunchEnvironment::system());
     std::optional<QString> failure;
     switch (plan.kind) {
     case LaunchPlan::Kind::Spawn:
-        failure = spawnDetached(plan);
+        failure = m_spawner.spawn(plan.program, plan.argv);
         break;
     case LaunchPlan::Kind::OpenWithDefault:
         failure = openWithDefaultHandler(plan.uri);
@@ -102,7 +67,9 @@ void XdgShell::open(const QString &file, const QString &params, ShowMode)
         break;
     }
     if (failure) {
-        m_dialogs.message(nullptr, QStringLiteral("Tavolin"), cannotOpenText(file, *failure),
+        // Over the window that asked, which may stay on top of everything:
+        // a box of no window would open behind it.
+        m_dialogs.message(owner, QStringLiteral("Tavolin"), cannotOpenText(file, *failure),
                           Dialogs::Icon::Error, {Dialogs::Button::Ok});
     }
 }

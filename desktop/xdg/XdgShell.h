@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DetachedSpawn.h"
 #include "Shell.h"
 
 class Dialogs;
@@ -12,9 +13,11 @@ class XdgShell final : public Shell
 {
 public:
     explicit XdgShell(Dialogs &dialogs);
-    void open(const QString &file, const QString &params, ShowMode mode) override;
+    void open(const QString &file, const QString &params, ShowMode mode = ShowMode::Normal,
+              QWidget *owner = nullptr) override;
     void beep() override;
 
 private:
     Dialogs &m_dialogs;
+    DetachedSpawner m_spawner;
 };

@@ -3,25 +3,29 @@
 #include <QDialog>
 #include <QWidget>
 
-Dialogs::Button FakeDialogs::message(QWidget *, const QString &caption, const QString &text,
-                                     Icon icon, const QList<Button> &buttons)
+Dialogs::Button FakeDialogs::message(QWidget *parent, const QString &caption, const QString &text,
+                                     Icon icon, const QList<Button> &buttons,
+                                     std::optional<Button> defaultButton)
 {
-    messages.append({caption, text, icon, buttons});
+    const Button first = buttons.isEmpty() ? Button::Ok : buttons.first();
+    const Button enter = defaultButton.value_or(first);
+    messages.append({caption, text, icon, buttons, enter, parent});
     if (!answers.isEmpty())
         return answers.dequeue();
-    return buttons.isEmpty() ? Button::Ok : buttons.first();
+    return enter;
 }
 
-std::optional<QString> FakeDialogs::openFileName(QWidget *, const QString &title,
+std::optional<QString> FakeDialogs::openFileName(QWidget *parent, const QString &title,
                                                  const QString &filter, const QString &startDir)
 {
-    fileRequests.append({title, filter, startDir});
+    fileRequests.append({title, filter, startDir, parent});
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
 }
 
-std::optional<QString> FakeDialogs::existingDirectory(QWidget *, const QString &startDir)
+std::optional<QString> FakeDialogs::existingDirectory(QWidget *parent, const QString &startDir)
 {
     folderRequests.append(startDir);
+    folderParents.append(parent);
     return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.dequeue();
 }
 

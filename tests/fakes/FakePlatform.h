@@ -32,9 +32,12 @@ public:
     QList<Launch> launches;
     int beeps = 0;
 
-    void open(const QString &file, const QString &params, ShowMode mode) override
+    QList<QWidget *> owners; // the owner given with each launch
+
+    void open(const QString &file, const QString &params, ShowMode mode, QWidget *owner) override
     {
         launches.append({file, params, mode});
+        owners.append(owner);
     }
     void beep() override { ++beeps; }
 };
@@ -48,9 +51,11 @@ public:
         QString text;
         Icon icon;
         QList<Button> buttons;
+        Button defaultButton; // the one Enter presses
+        QWidget *parent;
     };
     QList<Message> messages;
-    QQueue<Button> answers; // empty: the first button is pressed
+    QQueue<Button> answers; // empty: the default button is pressed
     QQueue<std::optional<QString>> fileAnswers;
     QQueue<std::optional<QString>> folderAnswers;
     struct FileRequest
@@ -58,17 +63,19 @@ public:
         QString title;
         QString filter;
         QString startDir;
+        QWidget *parent;
     };
     QList<FileRequest> fileRequests;
     QStringList folderRequests;           // start folders
+    QList<QWidget *> folderParents;       // the parent of each folder dialog
     QStringList execs;                    // objectName of each dialog run modally
     std::function<int(QDialog &)> onExec; // answers exec(); default: 0
 
-    Button message(QWidget *, const QString &caption, const QString &text, Icon icon,
-                   const QList<Button> &buttons) override;
-    std::optional<QString> openFileName(QWidget *, const QString &title, const QString &filter,
-                                        const QString &startDir) override;
-    std::optional<QString> existingDirectory(QWidget *, const QString &startDir) override;
+    Button message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
+                   const QList<Button> &buttons, std::optional<Button> defaultButton) override;
+    std::optional<QString> openFileName(QWidget *parent, const QString &title,
+                                        const QString &filter, const QString &startDir) override;
+    std::optional<QString> existingDirectory(QWidget *parent, const QString &startDir) override;
     int exec(QDialog &dialog) override;
 };
 
@@ -96,6 +103,15 @@ public:
         }
     }
     bool isActive() const override { return active; }
+    bool available = true; // a tray host is there
+    bool isAvailable() override { return available; }
+    void setAvailable(bool a)
+    {
+        if (a != available) {
+            available = a;
+            Q_EMIT availabilityChanged(a);
+        }
+    }
     void click() { Q_EMIT clicked(); }
 };
 

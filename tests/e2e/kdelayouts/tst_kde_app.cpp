@@ -55,6 +55,11 @@ private Q_SLOTS:
                                 {QStringLiteral("us"), QStringLiteral("ru"), QStringLiteral("de")},
                                 session.env());
         QTRY_VERIFY_WITH_TIMEOUT(hasOwner(bus, QStringLiteral("org.kde.keyboard")), 10000);
+        // A panel with a tray, as Plasma has: the window hides into it (with
+        // neither a tray nor a hotkey it would stay reachable instead).
+        session.startBackground(QStringLiteral(TAVOLIN_FAKESNIWATCHER), {}, session.env());
+        QTRY_VERIFY_WITH_TIMEOUT(hasOwner(bus, QStringLiteral("org.kde.StatusNotifierWatcher")),
+                                 10000);
 
         TavolinProcess tavolin(session);
         QProcessEnvironment env = tavolin.environment();

@@ -24,7 +24,7 @@ QList<Record> read(const QString &dir)
         QList<QByteArray> fields = file.readAll().split('\0');
         if (!fields.isEmpty() && fields.last().isEmpty())
             fields.removeLast(); // after the last terminator
-        if (fields.size() < 7)
+        if (fields.size() < 9)
             continue;
         Record r;
         r.monotonicNs = fields[0].toLongLong();
@@ -34,8 +34,10 @@ QList<Record> read(const QString &dir)
         r.cwd = QString::fromLocal8Bit(fields[4]);
         r.descriptors =
             QString::fromLocal8Bit(fields[5]).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        r.program = QString::fromLocal8Bit(fields[6]);
-        for (qsizetype i = 7; i < fields.size(); ++i)
+        r.blockedSignals = QString::fromLatin1(fields[6]);
+        r.ignoredSignals = QString::fromLatin1(fields[7]);
+        r.program = QString::fromLocal8Bit(fields[8]);
+        for (qsizetype i = 9; i < fields.size(); ++i)
             r.arguments.append(QString::fromLocal8Bit(fields[i]));
         records.append(r);
     }

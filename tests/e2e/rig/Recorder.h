@@ -15,8 +15,12 @@ struct Record
     qint64 sessionId = 0;
     QString cwd;
     QStringList descriptors; // "fd=target", e.g. "0=/dev/null"; the recorder's own excluded
-    QString program;         // argv[0]
-    QStringList arguments;   // argv[1..]
+    // Blocked and ignored signals at its start, as /proc/<pid>/status shows them
+    // (SigBlk, SigIgn): 16 hexadecimal digits, signal n at bit n - 1.
+    QString blockedSignals;
+    QString ignoredSignals;
+    QString program;       // argv[0]
+    QStringList arguments; // argv[1..]
 };
 
 namespace Recorder {

@@ -1,14 +1,17 @@
 // A stand-in program for tests and benchmarks: records when it started (CLOCK_MONOTONIC,
-// which every process of the machine shares), its ids, current folder, open descriptors
-// and arguments into $TAVOLIN_RECORD_DIR/<time>-<pid>.rec, then ends. The time is in
-// the name because process ids come back: a long run would write over its records.
+// which every process of the machine shares), its ids, current folder, open descriptors,
+// blocked and ignored signals and arguments into $TAVOLIN_RECORD_DIR/<time>-<pid>.rec,
+// then ends. The time is in the name because process ids come back: a long run would
+// write over its records.
 // Fields, each ended by a NUL byte: time, pid, ppid, sid, cwd, descriptors (one
-// "fd=target" per line), argv[0], argv[1], ...
+// "fd=target" per line), blocked signals, ignored signals (the hexadecimal sets of
+// /proc/self/status), argv[0], argv[1], ...
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -34,6 +37,29 @@ std::string descriptors()
     return out;
 }
 
+// A signal set of /proc/self/status ("SigBlk", "SigIgn") as it stands there: 16
+// hexadecimal digits, signal n at bit n - 1. Empty when it cannot be read.
+std::string signalSet(const char *name)
+{
+    FILE *status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return {};
+    std::string value;
+    const size_t length = std::strlen(name);
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, name, length) != 0 || line[length] != ':')
+            continue;
+        const char *begin = line + length + 1;
+        while (*begin == ' ' || *begin == '\t')
+            ++begin;
+        value.assign(begin, std::strcspn(begin, " \t\n"));
+        break;
+    }
+    std::fclose(status);
+    return value;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -54,7 +80,9 @@ int main(int argc, char **argv)
     field(std::to_string(getsid(0)));
     char cwd[4096];
     field(getcwd(cwd, sizeof cwd) ? cwd : "");
-    field(descriptors());
+    field(descriptors()); // before anything of ours is opened
+    field(signalSet("SigBlk"));
+    field(signalSet("SigIgn"));
     for (int i = 0; i < argc; ++i)
         field(argv[i]);
 

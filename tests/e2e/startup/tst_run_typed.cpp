@@ -127,10 +127,15 @@ private Q_SLOTS:
         // Started detached: a session of its own, in our folder, with none of our
         // descriptors and its standard streams on /dev/null.
         QCOMPARE(r.sessionId, r.pid);
-        QVERIFY(r.parentPid != desk.tavolin.pid());
+        QCOMPARE(r.parentPid, desk.tavolin.pid());
         QCOMPARE(r.cwd, desk.session.home());
         QCOMPARE(r.descriptors,
                  (QStringList{u"0=/dev/null"_qs, u"1=/dev/null"_qs, u"2=/dev/null"_qs}));
+
+        // It ended at once, and the program reaped it: no zombie is left.
+        const QString proc = QStringLiteral("/proc/%1").arg(r.pid);
+        desk.session.x().waitUntil([&] { return !QFileInfo::exists(proc); }, 5000);
+        QVERIFY2(!QFileInfo::exists(proc), "the ended program was not reaped");
 
         const QDir home(desk.session.home());
         QVERIFY(!home.exists(u"made-by-dollar"_qs));

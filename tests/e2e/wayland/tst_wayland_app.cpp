@@ -260,8 +260,12 @@ private Q_SLOTS:
         QProcessEnvironment env = tavolin.environment();
         env.insert(QString::fromLatin1(Recorder::DirVariable), records);
         tavolin.setEnvironment(env);
+        // With a hotkey to bring it back, a launch hides the window (with
+        // neither a tray nor a hotkey it would stay reachable instead).
         QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
                                  "LoadMinimized=0\n"
+                                 "AllowHotKey=1\n"
+                                 "HotKey=Ctrl+Alt+Q\n"
                                  "SwitchKeybLayout=1\n"
                                  "SelKeybLayout=ENU\n"
                                  "WaitForTime=0\n"

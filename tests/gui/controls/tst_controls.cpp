@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void sizes_data();
     void sizes();
     void arrangement();
+    void textsFitTheirPlaces();
     void catalogueList();
     void menus_data();
     void menus();
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void waitFieldTakesNumbersOnly_data();
     void waitFieldTakesNumbersOnly();
     void counterIsADisplay();
+    void waitShowsTwoDecimals_data();
+    void waitShowsTwoDecimals();
     void fileDialogs_data();
     void fileDialogs();
 };
@@ -464,6 +468,47 @@ void TestControls::arrangement()
     QVERIFY(w.btnListPredefined->x() > w.chbUsePredefinedCombs->geometry().right());
 }
 
+// Within the sizes given, every text of the band and the list's first
+// caption is shown whole, and the band's frame line stays clear of the
+// labels under its title.
+void TestControls::textsFitTheirPlaces()
+{
+    TMainForm &w = *m_form;
+    w.PageControl1->setCurrentWidget(w.TabSheet1);
+    QLabel *const band[] = {w.Label5, w.Label10, w.Label8};
+    const QRect inside = w.GroupBox2->rect().adjusted(1, 1, -2, -1);
+    for (QLabel *l : band) {
+        QVERIFY2(inside.contains(l->geometry()), qPrintable(l->objectName()));
+        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->width(),
+                 qPrintable(l->objectName()));
+    }
+    QVERIFY(w.Label10->geometry().right() < w.Label8->x());
+
+    // The frame's top line, where the band shows anything but its yellow
+    // between the labels, runs above them.
+    const QImage image = w.GroupBox2->grab().toImage();
+    const int x = (w.Label5->geometry().right() + w.Label10->x()) / 2;
+    const QRgb yellow = QColor(Qt::yellow).rgb();
+    QList<int> lineRows;
+    for (int y = 0; y < w.Combination->y(); ++y) {
+        if (image.pixel(x, y) != yellow)
+            lineRows << y;
+    }
+    QVERIFY(!lineRows.isEmpty());
+    for (int y : std::as_const(lineRows))
+        QVERIFY2(y < w.Label5->y(), qPrintable(QString::number(y)));
+
+    // "Launch code" in the 50 pixels the first column starts with.
+    QHeaderView *header = w.ItemsList->header();
+    QCOMPARE(header->sectionSize(0), 50);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QFont font = header->font();
+    if (const QVariant own = w.Items->headerData(0, Qt::Horizontal, Qt::FontRole); own.isValid())
+        font = own.value<QFont>();
+    QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("Launch code")) + 2 * margin <=
+            header->sectionSize(0));
+}
+
 void TestControls::catalogueList()
 {
     TMainForm &w = *m_form;
@@ -597,6 +642,38 @@ void TestControls::counterIsADisplay()
     QTest::keyClicks(counter, QStringLiteral("7"));
     QCOMPARE(counter->text(), QStringLiteral("1.50"));
     counter->setValue(0);
+}
+
+// A wait set by the program (the settings load) is shown with two decimals;
+// the value itself is kept. What the user types keeps its digits.
+void TestControls::waitShowsTwoDecimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0.0625") << 0.0625 << "0.06";
+    QTest::newRow("0.1875") << 0.1875 << "0.19";
+    QTest::newRow("whole") << 3.0 << "3.00";
+    QTest::newRow("one decimal") << 2.5 << "2.50";
+    QTest::newRow("tiny") << 1e-5 << "0.00";
+}
+
+void TestControls::waitShowsTwoDecimals()
+{
+    QFETCH(double, value);
+    FloatSpinEdit *spin = m_form->SecondToWaitSpin;
+    spin->setValue(value);
+    QTEST(spin->text(), "text");
+    QCOMPARE(spin->value(), value);
+
+    m_form->PageControl1->setCurrentWidget(m_form->TabSheet2);
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("0.0625"));
+    m_form->chbCombinationAsApp->setFocus(); // leaves the field
+    QCOMPARE(spin->text(), QStringLiteral("0.0625"));
+    QCOMPARE(spin->value(), 0.0625);
+    m_form->PageControl1->setCurrentWidget(m_form->TabSheet1);
+    spin->setValue(0.5);
 }
 
 void TestControls::fileDialogs_data()

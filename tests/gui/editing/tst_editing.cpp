@@ -523,6 +523,56 @@ private Q_SLOTS:
                                                           : QStringList{u"a"_qs, u"b"_qs, u"c"_qs};
         QCOMPARE(d.codes(), expected);
         QVERIFY(d.form->SettingsModified); // in every case
+        if (selected && answerOk) {
+            // Nothing is selected after a delete: a second Delete removes nothing.
+            QCOMPARE(d.selectedRow(), -1);
+            QVERIFY(d.form->ItemsList->selectionModel()->selectedIndexes().isEmpty());
+            d.form->ItemsList->setFocus();
+            QTest::keyClick(d.form->ItemsList, Qt::Key_Delete);
+            QCOMPARE(d.fake.dialogs.messages.size(), 1);
+            QCOMPARE(d.codes(), expected);
+        }
+    }
+
+    // Change, Update and Stop edit given by the keyboard disable the button
+    // that has the focus; the focus stays in the editor, so the next Enter
+    // runs the code field's code and clicks nothing else.
+    void focusStaysInTheEditor_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Change") << u"btnChangeItem"_qs;
+        QTest::newRow("Update") << u"btnUpdateItem"_qs;
+        QTest::newRow("Stop edit") << u"btnStopEditing"_qs;
+    }
+    void focusStaysInTheEditor()
+    {
+        QFETCH(QString, button);
+        CatalogueDriver d;
+        d.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.form.get()));
+        d.add(u"ab"_qs, u"cap"_qs, u"/bin/true"_qs);
+        d.selectRow(0);
+        if (button != u"btnChangeItem")
+            d.click(d.form->btnChangeItem);
+        auto *pressed = d.form->findChild<QPushButton *>(button);
+        QVERIFY(pressed && pressed->isEnabled());
+        pressed->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), pressed);
+
+        QTest::keyClick(pressed, Qt::Key_Space);
+
+        QVERIFY(!pressed->isEnabled());
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY2(d.form->Panel2->isAncestorOf(focused), qPrintable(focused->objectName()));
+        QVERIFY(focused->isEnabled());
+        QSignalSpy about(d.form->btnAbout, &QPushButton::clicked);
+        QSignalSpy exitClicks(d.form->btnExit, &QPushButton::clicked);
+        d.form->Combination->setText(u"ab"_qs);
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCOMPARE(about.size(), 0);
+        QCOMPARE(exitClicks.size(), 0);
+        QCOMPARE(d.fake.shell.launches.size(), 1); // the Run command ran
     }
 
     // The selected row shows its texts, whether the list has the focus, has
@@ -575,12 +625,15 @@ private Q_SLOTS:
     void rightClickOpensTheMenu_data()
     {
         QTest::addColumn<bool>("onRow");
-        QTest::newRow("no row") << false;
-        QTest::newRow("on a selected row") << true;
+        QTest::addColumn<bool>("onHeader");
+        QTest::newRow("no row") << false << false;
+        QTest::newRow("on a selected row") << true << false;
+        QTest::newRow("on the header") << false << true;
     }
     void rightClickOpensTheMenu()
     {
         QFETCH(bool, onRow);
+        QFETCH(bool, onHeader);
         CatalogueDriver d;
         QTreeView *list = d.form->ItemsList;
         QPoint at(20, 120);
@@ -589,10 +642,16 @@ private Q_SLOTS:
             d.selectRow(0);
             at = list->visualRect(d.model().index(0, 0)).center();
         }
-        QSignalSpy requested(list, &QWidget::customContextMenuRequested);
+        QWidget *target = list->viewport();
+        if (onHeader) {
+            target = list->header()->viewport();
+            at = QPoint(30, list->header()->height() / 2);
+        }
+        QSignalSpy requested(onHeader ? static_cast<QWidget *>(list->header()) : list,
+                             &QWidget::customContextMenuRequested);
         // What the window system delivers for a right click on the list.
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(list->viewport(), &event);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &event);
         QCOMPARE(requested.size(), 1);
         QTRY_VERIFY(d.form->mnuAppsList->isVisible());
         d.form->mnuAppsList->hide();

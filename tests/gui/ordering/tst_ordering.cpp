@@ -440,6 +440,50 @@ private Q_SLOTS:
         QCOMPARE(model.items(), reference);
     }
 
+    // A long list is sorted in shares (keys and runs on a few threads):
+    // the same order as one stable sort, equal texts in their old order.
+    void longListSortsAsOne_data()
+    {
+        QTest::addColumn<bool>("lightSigns");
+        QTest::newRow("plain texts") << false;
+        QTest::newRow("with hyphens") << true;
+    }
+    void longListSortsAsOne()
+    {
+        QFETCH(bool, lightSigns);
+        QRandomGenerator random(11);
+        const Collation collation{QLocale(QLocale::English, QLocale::UnitedStates)};
+        const QStringList words{u"a"_qs,  u"A"_qs, u"b"_qs,     u"ab"_qs,
+                                u"aB"_qs, u"c"_qs, u"co-op"_qs, u"coop"_qs};
+        auto word = [&] {
+            const QString w = words.at(random.bounded(int(words.size())));
+            return lightSigns || !w.contains(u'-') ? w : u"cop"_qs;
+        };
+        QList<LaunchItem> items;
+        for (int i = 0; i < 70000; ++i)
+            items.append({word(), word(), QString::number(i), QString()});
+        auto sorted = [&](QList<LaunchItem> rows, int column, bool descending) {
+            std::stable_sort(
+                rows.begin(), rows.end(), [&](const LaunchItem &a, const LaunchItem &b) {
+                    const int r = collation.compare(CatalogueModel::cellRef(a, column),
+                                                    CatalogueModel::cellRef(b, column));
+                    return descending ? r > 0 : r < 0;
+                });
+            return rows;
+        };
+        CatalogueModel model;
+        model.setCollation(collation);
+        model.addItems(items);
+        QList<LaunchItem> reference = sorted(items, 0, false);
+        QVERIFY(model.items() == reference);
+        model.sortRowsByColumn(1, true);
+        reference = sorted(reference, 1, true);
+        QVERIFY(model.items() == reference);
+        model.sortRowsByColumn(1, false);
+        reference = sorted(reference, 1, false);
+        QVERIFY(model.items() == reference);
+    }
+
     // Persistent indexes (the view's selection) move with their item.
     void persistentIndexesFollowTheirItem()
     {

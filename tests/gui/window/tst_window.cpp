@@ -5,19 +5,25 @@
 #include "Addresses.h"
 #include "Exec.h"
 #include "FakePlatform.h"
+#include "FileNameEdit.h"
 #include "LinkLabel.h"
+#include "qt/QtDialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -67,14 +73,24 @@ struct Fixture
     QTemporaryDir home;
     bool homeSet = (qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit()), true);
     FakePlatform fake;
+    QtDialogs realDialogs;
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TAboutBox> about;
     Recorder recorder;
     std::unique_ptr<QSignalSpy> minimizeEvents; // the application's minimize event
 
-    Fixture()
+    // With real dialogs on the screen when asked, the fake ones otherwise.
+    explicit Fixture(bool withRealDialogs = false)
     {
-        form = std::make_unique<TMainForm>(fake.bundle());
+        const Platform platform{fake.shell,
+                                withRealDialogs ? static_cast<Dialogs &>(realDialogs)
+                                                : static_cast<Dialogs &>(fake.dialogs),
+                                fake.tray,
+                                fake.hotkeys,
+                                fake.layouts,
+                                fake.keyNames,
+                                fake.clock};
+        form = std::make_unique<TMainForm>(platform);
         about = std::make_unique<TAboutBox>(fake.shell, form.get());
         form->AboutBox = about.get();
         minimizeEvents = std::make_unique<QSignalSpy>(form.get(), &TMainForm::applicationMinimized);
@@ -90,6 +106,23 @@ struct Fixture
         form->MinimizeOnExit->setChecked(minimizeOnExit);
         form->ShowIconInSysTraySwitch->setChecked(showIcon);
         form->OpenHotKey = hotkey ? CtrlT : 0;
+    }
+
+    // A hotkey configured and grabbed, or configured and refused by the system.
+    void registerHotkey(bool grabbed)
+    {
+        fake.hotkeys.nextResult =
+            grabbed ? HotkeyService::Result::Registered : HotkeyService::Result::Refused;
+        form->AllowHotKeySwitch->setChecked(true);
+        form->OpenHotKey = CtrlT;
+        form->RegisterOpenHotKey(CtrlT);
+    }
+
+    // Minimized with its taskbar button, reachable from there.
+    bool isInTaskbar() const
+    {
+        return form->isVisible() && form->isMinimized() && form->isApplicationMinimized() &&
+               !form->isEnding();
     }
 
     // The window on the screen, as after a start without "Minimize on startup".
@@ -207,6 +240,14 @@ private Q_SLOTS:
     void stayOnTop();
     void aboutBoxHidesAndReturnsWithWindow();
     void linkOpensProgramPage();
+    void withoutTrayOrHotkeyTheTaskbarKeepsTheWindow_data();
+    void withoutTrayOrHotkeyTheTaskbarKeepsTheWindow();
+    void aTrayHostThatAppearsTakesTheNextHide();
+    void aHotkeyRefusedLaterBringsTheWindowToTheTaskbar();
+    void ownedDialogsHideAndReturnWithWindow_data();
+    void ownedDialogsHideAndReturnWithWindow();
+    void boxesAreOwnedByTheirWindow();
+    void fileDialogShowsTheFilterNames();
 };
 
 // A close of the window (title bar, Alt+F4, Esc, after a launch) with no
@@ -681,6 +722,8 @@ void TestWindow::failedSaveAtExit()
     if (boxes) {
         QVERIFY(f.fake.dialogs.messages.at(0).text.startsWith(u"Unable to write to "_s));
         QCOMPARE(f.fake.dialogs.messages.at(1).icon, Dialogs::Icon::Warning);
+        // A reflexive Enter keeps the program running with its settings.
+        QCOMPARE(f.fake.dialogs.messages.at(1).defaultButton, Dialogs::Button::No);
     }
     QCOMPARE(f.form->ExitRequested, ends);
     if (!ends) {
@@ -855,28 +898,31 @@ void TestWindow::aboutBoxHidesAndReturnsWithWindow()
     f.form->FirstDeactivation = false;
     QVERIFY(f.showWindow());
 
-    QList<bool> aboutVisibleAtExec;
-    bool mainVisibleAtSecondExec = false;
+    QList<bool> aboutVisible;
+    bool mainHidden = false;
+    bool mainVisibleAgain = false;
     f.fake.dialogs.onExec = [&](QDialog &d) {
         d.show();
-        aboutVisibleAtExec << d.isVisible();
-        if (aboutVisibleAtExec.size() == 1) {
-            // The user switches to another program, then clicks the icon.
-            f.form->FormDeactivate();
-            aboutVisibleAtExec << d.isVisible();
-            QTimer::singleShot(0, &f.fake.tray, &FakeTrayIcon::click);
-        } else {
-            mainVisibleAtSecondExec = f.form->isVisible();
-            d.hide(); // the user closes it
-        }
+        aboutVisible << d.isVisible();
+        // The user switches to another program, then clicks the icon; the
+        // box stays open all the while.
+        f.form->FormDeactivate();
+        aboutVisible << d.isVisible();
+        mainHidden = !f.form->isVisible();
+        f.fake.tray.click();
+        QCoreApplication::processEvents();
+        aboutVisible << d.isVisible();
+        mainVisibleAgain = f.form->isVisible();
+        d.hide(); // the user closes it
         return 0;
     };
 
     QTest::mouseClick(f.form->btnAbout, Qt::LeftButton);
 
-    QCOMPARE(f.fake.dialogs.execs, QStringList({u"AboutBox"_s, u"AboutBox"_s}));
-    QCOMPARE(aboutVisibleAtExec, QList<bool>({true, false, true}));
-    QVERIFY(mainVisibleAtSecondExec);
+    QCOMPARE(f.fake.dialogs.execs, QStringList({u"AboutBox"_s}));
+    QCOMPARE(aboutVisible, QList<bool>({true, false, true}));
+    QVERIFY(mainHidden);
+    QVERIFY(mainVisibleAgain);
     QVERIFY(f.form->isVisible());
     QVERIFY(!f.about->isVisible());
 
@@ -884,7 +930,7 @@ void TestWindow::aboutBoxHidesAndReturnsWithWindow()
     f.form->FormDeactivate();
     f.form->Open1Click();
     QVERIFY(!f.about->isVisible());
-    QCOMPARE(f.fake.dialogs.execs.size(), 2);
+    QCOMPARE(f.fake.dialogs.execs.size(), 1);
 }
 
 void TestWindow::linkOpensProgramPage()
@@ -902,6 +948,277 @@ void TestWindow::linkOpensProgramPage()
     QCOMPARE(f.fake.shell.beeps, 0);
     QVERIFY(f.form->isVisible());
     QCOMPARE(f.form->Combination->text(), u"nc"_s);
+}
+
+// Where no tray shows the icon and no hotkey opens the window, every hide that
+// the rules send to the tray leaves the window minimized in the taskbar
+// instead, with no icon: the user can still reach it.
+void TestWindow::withoutTrayOrHotkeyTheTaskbarKeepsTheWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<QString>("hotkey"); // "none", "grabbed", "refused"
+    QTest::addColumn<bool>("showIcon");
+    QTest::addColumn<bool>("taskbar");
+    QTest::addColumn<bool>("icon");
+    const QStringList ways{u"close"_s, u"minimize"_s, u"deactivate"_s, u"hidden start"_s,
+                           u"hidden start, no minimize on exit"_s};
+    for (const QString &how : ways) {
+        for (bool tray : {true, false}) {
+            for (const QString &hotkey : {u"none"_s, u"grabbed"_s, u"refused"_s}) {
+                for (bool showIcon : {true, false}) {
+                    const bool works = hotkey == u"grabbed";
+                    const bool taskbar = !tray && !works;
+                    bool icon = !taskbar && (showIcon || hotkey == u"none");
+                    // The hidden start with "Minimize on exit" repeats the
+                    // icon step with the option alone.
+                    if (how == u"hidden start" && !taskbar && showIcon)
+                        icon = true;
+                    QTest::addRow("%s, %s, hotkey %s, %s", qPrintable(how),
+                                  tray ? "tray" : "no tray", qPrintable(hotkey),
+                                  showIcon ? "icon option" : "no icon option")
+                        << how << tray << hotkey << showIcon << taskbar << icon;
+                }
+            }
+        }
+    }
+}
+
+void TestWindow::withoutTrayOrHotkeyTheTaskbarKeepsTheWindow()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, tray);
+    QFETCH(QString, hotkey);
+    QFETCH(bool, showIcon);
+    QFETCH(bool, taskbar);
+    QFETCH(bool, icon);
+
+    Fixture f;
+    const bool hiddenStart = how.startsWith(u"hidden start"_s);
+    f.options(how != u"hidden start, no minimize on exit", showIcon, false);
+    if (hotkey != u"none")
+        f.registerHotkey(hotkey == u"grabbed");
+    f.fake.tray.available = tray;
+    f.form->FirstDeactivation = false;
+    if (hiddenStart) {
+        f.form->LoadMinimizedSwitch->setChecked(true);
+        f.form->startUpHidden();
+    } else {
+        QVERIFY(f.showWindow());
+        if (how == u"close")
+            f.form->close();
+        else if (how == u"minimize")
+            f.form->setWindowState(Qt::WindowMinimized); // as the window manager reports it
+        else
+            f.form->FormDeactivate();
+    }
+
+    QVERIFY(!f.form->isEnding());
+    QCOMPARE(f.isInTaskbar(), taskbar);
+    QCOMPARE(f.isHidden(), !taskbar);
+    QCOMPARE(f.fake.tray.active, icon);
+    QVERIFY(!f.form->FirstDeactivation);
+    // A late loss of the focus there changes nothing.
+    f.form->FormDeactivate();
+    QVERIFY(!f.form->isEnding());
+    QCOMPARE(f.isInTaskbar(), taskbar);
+    if (taskbar) {
+        // Restored from the taskbar, the window is shown as it was.
+        f.form->setWindowState(Qt::WindowNoState);
+        QVERIFY(f.form->isVisible());
+        QVERIFY(!f.form->isApplicationMinimized());
+        QVERIFY(!f.fake.tray.active);
+    }
+}
+
+// A tray host that starts while the window waits in the taskbar: the next
+// hide goes to the tray, as the rules say.
+void TestWindow::aTrayHostThatAppearsTakesTheNextHide()
+{
+    Fixture f;
+    f.options(true, true, false);
+    f.fake.tray.available = false;
+    f.form->LoadMinimizedSwitch->setChecked(true);
+    f.form->startUpHidden();
+    QVERIFY(f.isInTaskbar());
+    QVERIFY(!f.fake.tray.active);
+
+    f.fake.tray.setAvailable(true);
+    QVERIFY(f.isInTaskbar()); // the window stays where the user can see it
+
+    f.form->setWindowState(Qt::WindowNoState); // restored from the taskbar
+    QVERIFY(f.form->isVisible());
+    f.form->close();
+    QVERIFY(f.isHidden());
+    QVERIFY(f.fake.tray.active);
+
+    // And a host that goes away again: the taskbar once more.
+    f.form->Open1Click();
+    f.fake.tray.setAvailable(false);
+    f.form->close();
+    QVERIFY(f.isInTaskbar());
+    QVERIFY(!f.fake.tray.active);
+}
+
+// A desktop that answers a registration later: the hotkey counts until it
+// answers. Refused while the window is hidden with no tray, the window comes
+// to the taskbar, where the user finds it.
+void TestWindow::aHotkeyRefusedLaterBringsTheWindowToTheTaskbar()
+{
+    Fixture f;
+    f.options(true, false, false);
+    f.fake.tray.available = false;
+    f.fake.hotkeys.nextResult = HotkeyService::Result::Pending;
+    f.form->AllowHotKeySwitch->setChecked(true);
+    f.form->OpenHotKey = CtrlT;
+    f.form->RegisterOpenHotKey(CtrlT);
+    QVERIFY(f.showWindow());
+
+    f.form->close();
+    QVERIFY(f.isHidden());
+    QVERIFY(!f.fake.tray.active); // a hotkey is configured: no icon
+
+    Q_EMIT f.fake.hotkeys.registrationFinished(f.form->HotKeyAtom, HotkeyService::Result::Refused);
+    QVERIFY(f.isInTaskbar());
+
+    // Granted instead, the window stays hidden, waiting for the hotkey.
+    f.form->setWindowState(Qt::WindowNoState);
+    f.form->RegisterOpenHotKey(CtrlT);
+    f.form->close();
+    QVERIFY(f.isHidden());
+    Q_EMIT f.fake.hotkeys.registrationFinished(f.form->HotKeyAtom,
+                                               HotkeyService::Result::Registered);
+    QVERIFY(f.isHidden());
+}
+
+// A dialog of the window, on the screen, while the window goes to the tray:
+// it goes with it, stays open, and comes back with it.
+void TestWindow::ownedDialogsHideAndReturnWithWindow_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("message box") << u"message box"_s;
+    QTest::newRow("file dialog") << u"file dialog"_s;
+    QTest::newRow("folder dialog") << u"folder dialog"_s;
+    QTest::newRow("About box") << u"About box"_s;
+    QTest::newRow("box over the About box") << u"box over the About box"_s;
+}
+
+void TestWindow::ownedDialogsHideAndReturnWithWindow()
+{
+    QFETCH(QString, dialog);
+    Fixture f(true);
+    f.options(true, true, false);
+    f.form->FirstDeactivation = false;
+    QVERIFY(f.showWindow());
+
+    QStringList seen;
+    bool done = false;
+    // Runs once the dialog is up, inside its modal loop.
+    std::function<void()> check = [&] {
+        QWidget *open = QApplication::activeModalWidget();
+        if (!open) {
+            seen << u"no dialog"_s;
+            return;
+        }
+        if (dialog == u"box over the About box" && open == f.about.get()) {
+            // From the About box, a box of its own.
+            QTimer::singleShot(0, check);
+            static_cast<Dialogs &>(f.realDialogs)
+                .message(f.about.get(), u"Tavolin"_s, u"over the About box"_s, Dialogs::Icon::Error,
+                         {Dialogs::Button::Ok});
+            if (f.about->isVisible())
+                f.about->reject();
+            return;
+        }
+        QWidget *owner = dialog == u"box over the About box" ? static_cast<QWidget *>(f.about.get())
+                                                             : f.form.get();
+        seen << (open->parentWidget() == owner ? u"owned"_s : u"not owned"_s);
+        seen << (open->isVisible() ? u"shown"_s : u"not shown"_s);
+        f.form->FormDeactivate(); // the user switches to another program
+        seen << (f.form->isVisible() ? u"window shown"_s : u"window hidden"_s);
+        seen << (open->isVisible() ? u"shown"_s : u"hidden"_s);
+        if (owner != f.form.get())
+            seen << (owner->isVisible() ? u"owner shown"_s : u"owner hidden"_s);
+        f.fake.tray.click(); // and comes back by the icon
+        QCoreApplication::processEvents();
+        seen << (f.form->isVisible() ? u"window shown"_s : u"window hidden"_s);
+        seen << (open->isVisible() ? u"shown"_s : u"hidden"_s);
+        if (owner != f.form.get())
+            seen << (owner->isVisible() ? u"owner shown"_s : u"owner hidden"_s);
+        done = true;
+        if (auto *box = qobject_cast<QDialog *>(open))
+            box->reject(); // the user closes it
+    };
+    QTimer::singleShot(0, check);
+
+    if (dialog == u"message box") {
+        QTest::mouseClick(f.form->AddItmBttn, Qt::LeftButton); // "Not all filled"
+    } else if (dialog == u"file dialog") {
+        QTest::mouseClick(f.form->edAppFile->browseButton(), Qt::LeftButton);
+    } else if (dialog == u"folder dialog") {
+        QTest::mouseClick(f.form->SpeedButton1, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(f.form->btnAbout, Qt::LeftButton);
+    }
+
+    QVERIFY(done);
+    QStringList expected{u"owned"_s,  u"shown"_s,        u"window hidden"_s,
+                         u"hidden"_s, u"window shown"_s, u"shown"_s};
+    if (dialog == u"box over the About box") {
+        expected.insert(4, u"owner hidden"_s);
+        expected.append(u"owner shown"_s);
+    }
+    QCOMPARE(seen, expected);
+    QVERIFY(f.form->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The boxes and dialogs of the window are given the window as their owner,
+// and the shell is told which window asks, so that its error boxes open
+// over that window.
+void TestWindow::boxesAreOwnedByTheirWindow()
+{
+    Fixture f;
+    f.options(true, true, false);
+    QVERIFY(f.showWindow());
+    QTest::mouseClick(f.form->AddItmBttn, Qt::LeftButton);
+    QTest::mouseClick(f.form->edAppParams->browseButton(), Qt::LeftButton);
+    QTest::mouseClick(f.form->SpeedButton1, Qt::LeftButton);
+    f.form->btnListPredefinedClick();
+    QCOMPARE(f.fake.dialogs.messages.size(), 2);
+    for (const auto &m : std::as_const(f.fake.dialogs.messages))
+        QCOMPARE(m.parent, f.form.get());
+    QCOMPARE(f.fake.dialogs.fileRequests.size(), 1);
+    QCOMPARE(f.fake.dialogs.fileRequests.first().parent, f.form.get());
+    QCOMPARE(f.fake.dialogs.folderParents, QList<QWidget *>{f.form.get()});
+
+    f.form->Combination->setText(u"nosuchthing"_s);
+    f.form->btnRunClick();
+    f.form->Open1Click();
+    QTest::mouseClick(f.about->Label1, Qt::LeftButton);
+    QTest::mouseClick(f.about->Label2, Qt::LeftButton);
+    QCOMPARE(f.fake.shell.owners, (QList<QWidget *>{f.form.get(), f.about.get(), f.about.get()}));
+}
+
+// The file dialog lists its filters by the names given, without the patterns
+// appended to them.
+void TestWindow::fileDialogShowsTheFilterNames()
+{
+    Fixture f(true);
+    QVERIFY(f.showWindow());
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (auto *types = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s)) {
+            for (int i = 0; i < types->count(); ++i)
+                shown << types->itemText(i);
+        }
+        dialog->reject();
+    });
+    QTest::mouseClick(f.form->edAppFile->browseButton(), Qt::LeftButton);
+    QCOMPARE(shown, (QStringList{u"All files (*.*)"_s, u"Execute files (*.exe, *.com, *.bat)"_s}));
 }
 
 QTEST_MAIN(TestWindow)

@@ -144,7 +144,9 @@ void TestInstanceLock::anotherProcessIsRefused()
     auto other = start("hold");
     QCOMPARE(line(*other), QByteArray("acquired"));
     FlockInstanceLock mine;
-    QVERIFY(!mine.tryAcquire(m_name));
+    // Refused because another copy holds it, and said so: nothing else is wrong.
+    QCOMPARE(mine.acquire(m_name), InstanceLock::Outcome::HeldByAnother);
+    QVERIFY(mine.errorString().isEmpty());
     finish(*other);
     QVERIFY(mine.tryAcquire(m_name));
 }
@@ -160,7 +162,7 @@ void TestInstanceLock::sameProcess()
     for (const QString &bad :
          {QString(), QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral(".")}) {
         FlockInstanceLock lock;
-        QVERIFY2(!lock.tryAcquire(bad), qPrintable(bad));
+        QVERIFY2(lock.acquire(bad) == InstanceLock::Outcome::Unusable, qPrintable(bad));
     }
 }
 
@@ -301,10 +303,13 @@ void TestInstanceLock::lockFolder()
     }
 
     FlockInstanceLock lock;
-    const bool acquired = lock.tryAcquire(m_name);
+    const InstanceLock::Outcome outcome = lock.acquire(m_name);
+    const bool acquired = outcome == InstanceLock::Outcome::Acquired;
     const QString file = u'/' + m_name + QLatin1String(".lock");
     if (expect == QLatin1String("refused")) {
-        QVERIFY(!acquired);
+        // Not another copy: a folder that cannot be used, named in the reason.
+        QCOMPARE(outcome, InstanceLock::Outcome::Unusable);
+        QVERIFY2(lock.errorString().contains(folder), qPrintable(lock.errorString()));
         QVERIFY(FlockInstanceLock::lockFolder().isEmpty());
         struct stat st
         {};

@@ -540,6 +540,17 @@ void TestIniFile::matchesPlainImplementation()
                     QVERIFY2(ini.readString(s, k, u"<none>"_s) == reference.read(s, k),
                              QByteArray(context + " reading " + s.toUtf8() + '/' + k.toUtf8())
                                  .constData());
+            // The reading of all sections in one pass answers as the reads by name.
+            QStringList listed;
+            QString differs;
+            ini.readSections(keys, [&](const QString &name, QString *got) {
+                listed << name;
+                for (qsizetype k = 0; k < keys.size(); ++k)
+                    if (got[k] != ini.readString(name, keys[k]) && differs.isEmpty())
+                        differs = name + u'/' + keys[k] + u'=' + got[k];
+            });
+            QVERIFY2(listed == reference.names(), context.constData());
+            QVERIFY2(differs.isEmpty(), QByteArray(context + " in one pass " + differs.toUtf8()));
         }
     }
 }

@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <csignal>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void argumentsArriveAsTyped_data();
     void argumentsArriveAsTyped();
     void programIsDetached();
+    void endedProgramsAreReaped();
+    void scriptWithoutInterpreterLine();
     void defaultHandler_data();
     void defaultHandler();
     void cannotOpen_data();
@@ -50,15 +55,6 @@ private:
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!E2E::Recorder::read(dir).isEmpty(), 20000); }();
         return E2E::Recorder::read(dir).value(0);
     }
-    // What a descriptor of the record points to; empty when it was not open.
-    static QString descriptor(const E2E::Record &r, int fd)
-    {
-        const QString prefix = QString::number(fd) + u'=';
-        for (const QString &d : r.descriptors)
-            if (d.startsWith(prefix))
-                return d.mid(prefix.size());
-        return {};
-    }
 
     QTemporaryDir m_dir;
     QString m_root;
@@ -79,6 +75,29 @@ void writeFile(const QString &path, const QByteArray &data, QFileDevice::Permiss
 }
 constexpr auto readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr auto executable = readWrite | QFileDevice::ExeOwner;
+
+// The processes whose parent we are and that have ended without being reaped.
+QList<qint64> zombieChildren()
+{
+    QList<qint64> zombies;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return zombies;
+    while (const dirent *entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QLatin1String(entry->d_name)));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest.at(0) == "Z" && rest.at(1).toLongLong() == ::getpid())
+            zombies.append(QByteArray(entry->d_name).toLongLong());
+    }
+    ::closedir(proc);
+    return zombies;
+}
 } // namespace
 
 void TestXdgShell::initTestCase()
@@ -210,22 +229,78 @@ void TestXdgShell::programIsDetached()
     const QByteArray marker = QFile::encodeName(m_root + QLatin1String("/marker"));
     const int fd = ::open(marker.constData(), O_RDWR | O_CREAT, 0600);
     QVERIFY(fd >= 0);
+    // Neither must a blocked or an ignored signal of ours.
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    QCOMPARE(::sigprocmask(SIG_BLOCK, &blocked, &before), 0);
+    const auto oldUsr2 = std::signal(SIGUSR2, SIG_IGN);
     const QString out = nextRecord();
     // The hidden mode is accepted and changes nothing here.
     m_shell.open(E2E::Recorder::path(), QStringLiteral("x"), Shell::ShowMode::Hidden);
+    std::signal(SIGUSR2, oldUsr2);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     const E2E::Record record = waitForRecord(out);
     ::close(fd);
     QVERIFY(m_dialogs.messages.isEmpty());
     QVERIFY(record.pid != 0);
     QCOMPARE(record.arguments, QStringList{QStringLiteral("x")});
-    for (int stream : {0, 1, 2})
-        QCOMPARE(descriptor(record, stream), QStringLiteral("/dev/null"));
     QCOMPARE(record.sessionId, record.pid); // a session of its own
     QVERIFY(record.sessionId != ::getsid(0));
-    QVERIFY(record.parentPid != ::getpid()); // not our child
+    QCOMPARE(record.parentPid, qint64(::getpid())); // our child, reaped by us
     QCOMPARE(record.cwd, QDir::currentPath());
-    for (const QString &d : record.descriptors)
-        QVERIFY2(!d.endsWith(u'=' + QFile::decodeName(marker)), qPrintable(d));
+    // The standard streams on /dev/null and nothing from 3 up: neither the marker
+    // nor any descriptor of Qt, GLib or ours.
+    QCOMPARE(record.descriptors,
+             (QStringList{QStringLiteral("0=/dev/null"), QStringLiteral("1=/dev/null"),
+                          QStringLiteral("2=/dev/null")}));
+    QCOMPARE(record.blockedSignals, QStringLiteral("0000000000000000"));
+    // glibc's posix_spawn leaves its two own signals (32 and 33, below
+    // SIGRTMIN, which no program reaches through glibc) ignored; every other
+    // signal has its default action.
+    bool hex = false;
+    const quint64 ignored = record.ignoredSignals.toULongLong(&hex, 16);
+    QVERIFY2(hex, qPrintable(record.ignoredSignals));
+    QCOMPARE(ignored & ~((quint64(1) << 31) | (quint64(1) << 32)), quint64(0));
+}
+
+void TestXdgShell::endedProgramsAreReaped()
+{
+    QList<QString> outs;
+    for (int i = 0; i < 3; ++i) {
+        outs.append(nextRecord());
+        m_shell.open(E2E::Recorder::path(), QString::number(i), Shell::ShowMode::Normal);
+    }
+    QList<qint64> pids;
+    for (const QString &out : std::as_const(outs)) {
+        const E2E::Record record = waitForRecord(out);
+        QCOMPARE(record.parentPid, qint64(::getpid()));
+        pids.append(record.pid);
+    }
+    // Each ends right after its record; the event loop reaps it.
+    QTRY_VERIFY2_WITH_TIMEOUT(zombieChildren().isEmpty(),
+                              qPrintable(QStringLiteral("zombies %1, started %2")
+                                             .arg(QString::number(zombieChildren().size()),
+                                                  QString::number(pids.size()))),
+                              10000);
+    for (const qint64 pid : std::as_const(pids))
+        QVERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)));
+    QVERIFY(m_dialogs.messages.isEmpty());
+}
+
+void TestXdgShell::scriptWithoutInterpreterLine()
+{
+    // A script that names no interpreter is run by /bin/sh, as execvp runs it.
+    const QString script = m_root + QLatin1String("/cwd/no-interpreter-line");
+    writeFile(script, "exec '" + QFile::encodeName(E2E::Recorder::path()) + "' \"$0\" \"$@\"\n",
+              executable);
+    const QString out = nextRecord();
+    m_shell.open(QStringLiteral("./no-interpreter-line"), QStringLiteral("a 'b c'"),
+                 Shell::ShowMode::Normal);
+    QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
+    const E2E::Record record = waitForRecord(out);
+    QCOMPARE(record.program, E2E::Recorder::path());
+    QCOMPARE(record.arguments, (QStringList{script, QStringLiteral("a"), QStringLiteral("b c")}));
 }
 
 void TestXdgShell::defaultHandler_data()

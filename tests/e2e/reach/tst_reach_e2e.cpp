@@ -1,0 +1,302 @@
+// On a real X server: the window stays reachable on a desktop without a tray,
+// the program's boxes stay with the window that opened them, and a lock
+// folder that cannot be used is said as such.
+#include "TavolinProcess.h"
+#include "XSession.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace E2E;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The windows the window manager lists as its clients (the taskbar's list).
+QList<Window> managedWindows(XDisplay &x)
+{
+    const QByteArray list = x.property(x.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    QList<Window> windows;
+    for (qsizetype i = 0; i + 4 <= list.size(); i += 4)
+        windows.append(*reinterpret_cast<const quint32 *>(list.constData() + i));
+    return windows;
+}
+
+// WM_STATE as the window manager set it: 1 normal, 3 iconic, 0 none (withdrawn).
+int wmState(XDisplay &x, Window w)
+{
+    const QByteArray state = x.property(w, "WM_STATE");
+    return state.size() >= 4 ? int(*reinterpret_cast<const quint32 *>(state.constData())) : 0;
+}
+
+// The main window of the pid whatever its map state; 0 when there is none.
+Window mainWindow(XDisplay &x, qint64 pid)
+{
+    for (Window w : x.findWindows({u"Tavolin"_s, QString(), pid, false})) {
+        const WindowInfo info = x.info(w);
+        if (!info.overrideRedirect && info.transientFor == 0)
+            return w;
+    }
+    return 0;
+}
+
+// The child of the root that holds `w` (its frame under a window manager).
+Window topOf(XDisplay &x, Window w)
+{
+    for (;;) {
+        xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(x.connection(), xcb_query_tree(x.connection(), w), nullptr);
+        if (!tree)
+            return 0;
+        const Window parent = tree->parent;
+        std::free(tree);
+        if (parent == x.root() || parent == 0)
+            return w;
+        w = parent;
+    }
+}
+
+// Whether `upper` is stacked above `lower` (their frames among the root's children).
+bool stackedAbove(XDisplay &x, Window upper, Window lower)
+{
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(x.connection(), xcb_query_tree(x.connection(), x.root()), nullptr);
+    if (!tree)
+        return false;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    const Window a = topOf(x, upper);
+    const Window b = topOf(x, lower);
+    int ia = -1, ib = -1;
+    for (int i = 0; i < count; ++i) { // bottom to top
+        if (children[i] == a)
+            ia = i;
+        if (children[i] == b)
+            ib = i;
+    }
+    std::free(tree);
+    return ia >= 0 && ib >= 0 && ia > ib;
+}
+
+// The tray icon once the tray host shows it: the small window of ours with
+// _XEMBED_INFO that is not the main window (every Qt window carries it).
+Window shownTrayIcon(XDisplay &x, qint64 pid, int timeoutMs = 10000)
+{
+    Window icon = 0;
+    x.waitUntil(
+        [&] {
+            icon = 0;
+            for (Window w : x.findWindows({QString(), u"tavolin"_s, pid, true})) {
+                const WindowInfo info = x.info(w);
+                if (info.name != u"Tavolin"_s && info.geometry.width() <= 64 &&
+                    info.geometry.height() <= 64 && info.mapState == MapState::Viewable)
+                    icon = w;
+            }
+            return icon != 0;
+        },
+        timeoutMs);
+    return icon;
+}
+
+QString said(TavolinProcess &p)
+{
+    return u" (stderr: "_s + QString::fromLocal8Bit(p.standardError()) + u')';
+}
+
+// Shown at start, no countdown, no layout switching.
+const QByteArray kShown = "[DovraneCommonSettings]\n"
+                          "LoadMinimized=0\n"
+                          "SwitchKeybLayout=0\n"
+                          "WaitForTime=0\n";
+
+} // namespace
+
+class TestReach : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void withoutATrayTheWindowWaitsInTheTaskbar();
+    void aBoxGoesAndComesBackWithItsWindow();
+    void theShellsErrorBoxOpensOverTheWindow();
+    void anUnusableLockFolderIsSaidAsSuch();
+};
+
+// The default hidden start on a desktop with no tray and no hotkey: the
+// window is minimized to the taskbar, where the user finds it. Once a tray
+// host runs, the next hide goes to the tray.
+void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
+{
+    XSession session(XSession::WindowManager);
+    QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+    XDisplay &x = session.x();
+    QCOMPARE(x.trayManager(), Window(0));
+    TavolinProcess tavolin(session);
+    QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                             "AllowHotKey=0\n"
+                             "SwitchKeybLayout=0\n"
+                             "WaitForTime=0\n"));
+    QVERIFY(tavolin.start());
+
+    Window window = 0;
+    const bool iconic = x.waitUntil(
+        [&] {
+            window = mainWindow(x, tavolin.pid());
+            return window && wmState(x, window) == 3 && managedWindows(x).contains(window);
+        },
+        10000);
+    QVERIFY2(iconic, qPrintable(u"window %1, WM_STATE %2"_s.arg(window).arg(
+                                    window ? wmState(x, window) : -1) +
+                                said(tavolin)));
+    QVERIFY(x.info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s));
+    QVERIFY(tavolin.isRunning());
+
+    // A tray host starts; the window stays where it is.
+    QProcess *trayer = session.startBackground(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s,
+                                                             u"right"_s, u"--widthtype"_s,
+                                                             u"request"_s, u"--height"_s, u"24"_s});
+    QVERIFY(trayer);
+    QVERIFY(x.waitUntil([&] { return x.trayManager() != 0; }, 10000));
+    x.waitUntil([] { return false; }, 300);
+    QCOMPARE(wmState(x, window), 3);
+
+    // The user restores it from the taskbar, then leaves it with Esc: now it
+    // goes to the tray, off the taskbar, with the icon.
+    QVERIFY(session.focusWindow(window));
+    QVERIFY2(x.waitForViewable(window),
+             qPrintable(u"WM_STATE %1"_s.arg(wmState(x, window)) + said(tavolin)));
+    QVERIFY(session.key(window, {u"Escape"_s}));
+    QVERIFY2(x.waitForNotViewable(window), qPrintable(said(tavolin)));
+    const Window icon = shownTrayIcon(x, tavolin.pid());
+    QVERIFY2(icon != 0, qPrintable(said(tavolin)));
+    QVERIFY(x.waitUntil([&] { return !managedWindows(x).contains(window); }, 5000));
+    QVERIFY(tavolin.isRunning());
+
+    // And the first click on the icon brings it back, not iconic.
+    QVERIFY(session.click(icon, 1));
+    QVERIFY2(x.waitForViewable(window), qPrintable(said(tavolin)));
+    tavolin.sendTerm();
+    QCOMPARE(tavolin.waitForExit(), std::optional<int>(0));
+}
+
+// A message box open while the window goes to the tray goes with it, and
+// comes back with it, above it and with the keyboard.
+void TestReach::aBoxGoesAndComesBackWithItsWindow()
+{
+    XSession session(XSession::Desktop);
+    QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+    XDisplay &x = session.x();
+    TavolinProcess tavolin(session);
+    QVERIFY(tavolin.writeIni(kShown + "AlwaysOnTop=1\n"));
+    QVERIFY(tavolin.start());
+    const Window window = tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(said(tavolin)));
+
+    // "Add new" with empty fields: "Not all filled".
+    QVERIFY(session.key(window, {u"alt+a"_s}));
+    const Window box = tavolin.waitForWindow(u"Not all filled"_s);
+    QVERIFY2(box, qPrintable(said(tavolin)));
+    QCOMPARE(x.info(box).transientFor, window);
+    QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(box, x.inputFocus()); }, 5000));
+    QVERIFY(stackedAbove(x, box, window));
+
+    // The user switches to another program: the window hides, and the box too.
+    const Window other = x.createOtherWindow();
+    QVERIFY(other);
+    QVERIFY(session.focusWindow(other));
+    QVERIFY2(x.waitForNotViewable(window), qPrintable(said(tavolin)));
+    QVERIFY2(x.waitForNotViewable(box), "the box stayed on the screen without its window");
+
+    // The icon brings both back, the box still open, on top, with the keyboard.
+    const Window icon = shownTrayIcon(x, tavolin.pid());
+    QVERIFY(icon);
+    QVERIFY(session.click(icon, 1));
+    QVERIFY2(x.waitForViewable(window), qPrintable(said(tavolin)));
+    QVERIFY2(x.waitForViewable(box), "the box did not come back with its window");
+    QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(box, x.inputFocus()); }, 5000));
+    QVERIFY(stackedAbove(x, box, window));
+
+    // Answered, it goes; the window stays.
+    QVERIFY(session.key(box, {u"Return"_s}));
+    QVERIFY(x.waitUntil([&] { return x.mapState(box) != MapState::Viewable; }, 5000));
+    QCOMPARE(x.mapState(window), MapState::Viewable);
+    QVERIFY(tavolin.isRunning());
+}
+
+// A typed name that opens nothing: the shell layer's box opens over the
+// window that stays on top of everything, and has the keyboard.
+void TestReach::theShellsErrorBoxOpensOverTheWindow()
+{
+    XSession session(XSession::Desktop);
+    QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+    XDisplay &x = session.x();
+    TavolinProcess tavolin(session);
+    QVERIFY(tavolin.writeIni(kShown + "AlwaysOnTop=1\n"));
+    QVERIFY(tavolin.start());
+    const Window window = tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(said(tavolin)));
+    QVERIFY(x.info(window).netWmState.contains(u"_NET_WM_STATE_ABOVE"_s));
+
+    QVERIFY(session.typeText(window, u"nosuchprogram-e2e"_s));
+    QVERIFY(session.key(window, {u"Return"_s}));
+    Window box = 0;
+    QVERIFY2(
+        x.waitUntil(
+            [&] {
+                for (Window w : x.findWindows({u"Tavolin"_s, QString(), tavolin.pid(), false})) {
+                    if (w != window && x.mapState(w) == MapState::Viewable &&
+                        !x.info(w).overrideRedirect)
+                        box = w;
+                }
+                return box != 0;
+            },
+            10000),
+        qPrintable(said(tavolin)));
+    QCOMPARE(x.info(box).transientFor, window);
+    QVERIFY2(stackedAbove(x, box, window), "the box opened behind the window");
+    QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(box, x.inputFocus()); }, 5000));
+
+    QVERIFY(session.key(box, {u"Return"_s}));
+    QVERIFY(x.waitUntil([&] { return x.mapState(box) != MapState::Viewable; }, 5000));
+    QVERIFY(tavolin.isRunning());
+}
+
+// No copy runs, but the lock folder (the fallback under the temp folder)
+// is open to others: the program says what is wrong and ends with 1, and
+// does not claim that another copy runs.
+void TestReach::anUnusableLockFolderIsSaidAsSuch()
+{
+    XSession session(XSession::WindowManager);
+    QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString folder = tmp.path() + u"/tavolin-"_s + QString::number(::getuid());
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+    TavolinProcess tavolin(session);
+    QProcessEnvironment env = tavolin.environment();
+    env.remove(u"XDG_RUNTIME_DIR"_s);
+    env.insert(u"TMPDIR"_s, tmp.path());
+    tavolin.setEnvironment(env);
+    QVERIFY(tavolin.start());
+
+    const Window box = tavolin.waitForWindow(u"tavolin"_s);
+    QVERIFY2(box, qPrintable(said(tavolin)));
+    QVERIFY(session.key(box, {u"Return"_s}));
+    QCOMPARE(tavolin.waitForExit(), std::optional<int>(1));
+    const QString err = QString::fromLocal8Bit(tavolin.standardError());
+    QVERIFY2(err.contains(folder), qPrintable(err));
+    QVERIFY2(!err.contains(u"another instance"_s, Qt::CaseInsensitive), qPrintable(err));
+    QCOMPARE(session.x().findWindows({u"Tavolin"_s, QString(), tavolin.pid(), false}).size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestReach)
+#include "tst_reach_e2e.moc"

@@ -1,0 +1,134 @@
+#include "CatalogueDriver.h"
+#include "SettingsPath.h"
+#include "SettingsPreload.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+
+// The quick start: the settings file read ahead on a thread, the window's
+// options set in the constructor and the rows of the list made after the
+// window is shown, exactly as a load in one go makes them.
+class TestStartLoad : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    void writeSettings(const QByteArray &content)
+    {
+        QFile ini(GetSettingsFilePath());
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(ini.write(content), content.size());
+    }
+
+    static QStringList codes(const TMainForm &form)
+    {
+        QStringList out;
+        for (const LaunchItem &item : form.Items->items())
+            out << item.LaunchCode;
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        useScratchHome(m_home);
+    }
+
+    void rowsComeAfterTheShow()
+    {
+        writeSettings("[DovraneCommonSettings]\nCaseSensitivity=1\nExitOnESC=0\n2stColWidth=-1\n"
+                      "[zeta]\nAppCaption=Last\nAppName=/bin/z\nAppParams=\"-z\"\n"
+                      "[alpha]\nAppCaption=A rather long caption of the first row\n"
+                      "AppName=/bin/a\n"
+                      "[Mid]\nAppCaption=M\nAppName=/bin/m\n");
+        SettingsPreload preload(GetSettingsFilePath());
+        FakePlatform fake;
+        TMainForm form(fake.bundle(), nullptr, {&preload, true});
+        QVERIFY(preload.isTaken());
+        // The options are there before the window is shown, the rows not yet.
+        QVERIFY(form.swtCaseInsens->isChecked());
+        QVERIFY(!form.ExitOnESCSwitch->isChecked());
+        QCOMPARE(form.Items->count(), 0);
+
+        form.show();
+        form.fillCatalogue();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(codes(form), (QStringList{u"alpha"_qs, u"Mid"_qs, u"zeta"_qs}));
+        QCOMPARE(form.Items->item(2).AppParams, u"-z"_qs);
+        QCOMPARE(form.Items->findIgnoringCase(u"MID"_qs), 1);
+        // The automatic columns were measured with the rows.
+        const int wide =
+            QFontMetrics(form.ItemsList->font()).horizontalAdvance(form.Items->item(0).AppCaption);
+        QVERIFY2(form.ItemsList->header()->sectionSize(1) >= wide,
+                 qPrintable(QString::number(form.ItemsList->header()->sectionSize(1))));
+        QVERIFY(!form.SettingsModified);
+
+        // Once only; a later load fills at once.
+        form.fillCatalogue();
+        QCOMPARE(form.Items->count(), 3);
+        form.Items->clear();
+        form.LoadIni();
+        QCOMPARE(form.Items->count(), 3);
+    }
+
+    // A read-ahead of another file, or one already used, is not taken.
+    void readAheadOnlyForItsFile()
+    {
+        writeSettings("[DovraneCommonSettings]\nCaseSensitivity=1\n[b]\nAppName=/bin/b\n");
+        SettingsPreload other(m_home.path() + u"/elsewhere.ini"_qs);
+        FakePlatform fake;
+        {
+            TMainForm form(fake.bundle(), nullptr, {&other, false});
+            QVERIFY(!other.isTaken());
+            QCOMPARE(codes(form), QStringList{u"b"_qs});
+            QVERIFY(form.swtCaseInsens->isChecked());
+        }
+        SettingsPreload preload(GetSettingsFilePath());
+        IniFile taken;
+        QVERIFY(preload.take(&taken));
+        QCOMPARE(taken.readString(u"b"_qs, u"AppName"_qs), u"/bin/b"_qs);
+        writeSettings("[DovraneCommonSettings]\n[c]\nAppName=/bin/c\n");
+        TMainForm form(fake.bundle(), nullptr, {&preload, false});
+        QCOMPARE(codes(form), QStringList{u"c"_qs});
+    }
+
+    // A large file is read on a thread of its own while the window starts.
+    void largeFileReadAhead()
+    {
+        QByteArray content = "[DovraneCommonSettings]\nCaseSensitivity=1\n";
+        for (int i = 0; i < 6000; ++i)
+            content += "[code" + QByteArray::number(i) + "]\nAppCaption=caption number " +
+                       QByteArray::number(i) + "\nAppName=/usr/bin/program\nAppParams=\"-x\"\n";
+        QVERIFY(content.size() > 256 * 1024);
+        writeSettings(content);
+        SettingsPreload preload(GetSettingsFilePath());
+        FakePlatform fake;
+        TMainForm form(fake.bundle(), nullptr, {&preload, true});
+        QVERIFY(preload.isTaken());
+        QVERIFY(form.swtCaseInsens->isChecked());
+        form.fillCatalogue();
+        QCOMPARE(form.Items->count(), 6000);
+        QCOMPARE(form.Items->item(form.Items->findExact(u"code5999"_qs)).AppCaption,
+                 u"caption number 5999"_qs);
+    }
+
+    // What the read-ahead answers is what a load answers.
+    void unreadableFileAsALoad()
+    {
+        const QString folder = m_home.path() + u"/a-folder.ini"_qs;
+        QVERIFY(QDir().mkpath(folder));
+        SettingsPreload preload(folder);
+        IniFile ini;
+        QVERIFY(!preload.take(&ini));
+        QVERIFY(ini.sectionNames().isEmpty());
+        SettingsPreload missing(m_home.path() + u"/missing.ini"_qs);
+        QVERIFY(missing.take(&ini));
+        QVERIFY(!missing.take(&ini)); // only once
+    }
+};
+
+QTEST_MAIN(TestStartLoad)
+#include "tst_startload.moc"

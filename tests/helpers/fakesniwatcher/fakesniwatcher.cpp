@@ -1,0 +1,63 @@
+// The StatusNotifier watcher of a desktop whose panel shows tray icons: it
+// owns org.kde.StatusNotifierWatcher and serves that interface at
+// /StatusNotifierWatcher with a host registered, so programs on the bus see a
+// tray. Items that register are listed; nothing is drawn.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QObject>
+#include <QStringList>
+
+#include <cstdio>
+
+class Watcher : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return m_items; }
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString &service)
+    {
+        // An item may give its object path only; the sender is its service.
+        const QString item =
+            service.startsWith(QLatin1Char('/')) ? message().service() + service : service;
+        if (!m_items.contains(item)) {
+            m_items << item;
+            Q_EMIT StatusNotifierItemRegistered(item);
+        }
+    }
+    void RegisterStatusNotifierHost(const QString &) {}
+
+Q_SIGNALS:
+    void StatusNotifierItemRegistered(const QString &item);
+    void StatusNotifierItemUnregistered(const QString &item);
+    void StatusNotifierHostRegistered();
+    void StatusNotifierHostUnregistered();
+
+private:
+    QStringList m_items;
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Watcher watcher;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                            QDBusConnection::ExportAllContents) ||
+        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+        std::fputs("fakesniwatcher: cannot take the bus name\n", stderr);
+        return 1;
+    }
+    return app.exec();
+}
+
+#include "fakesniwatcher.moc"
