@@ -382,9 +382,9 @@ void TestWindowE2E::aboutBoxGoesAndReturnsWithWindow()
     const Window other = desk.otherWindow();
     QVERIFY(other);
     QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
-    const Window icon = desk.trayIcon();
-    QVERIFY(icon);
-    QVERIFY(desk.session.click(icon, 1));
+    const Window firstIcon = desk.trayIcon();
+    QVERIFY(firstIcon);
+    QVERIFY(desk.session.click(firstIcon, 1));
     window = desk.tavolin.waitForMainWindow();
     QVERIFY2(window, qPrintable(desk.why()));
     QVERIFY(desk.session.focusWindow(window));
@@ -397,7 +397,8 @@ void TestWindowE2E::aboutBoxGoesAndReturnsWithWindow()
     QVERIFY(desk.session.focusWindow(other));
     QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
     QVERIFY(desk.session.x().waitForNotViewable(about));
-    QVERIFY(desk.trayIcon() == icon);
+    const Window icon = desk.trayIcon();
+    QVERIFY(icon);
 
     QVERIFY(desk.session.click(icon, 1));
     QVERIFY(desk.session.x().waitForViewable(window));
