@@ -52,6 +52,18 @@ QRect rectOf(const QJsonObject &view)
                  r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt());
 }
 
+// How many colours a sample of the image's pixels has (none when the image
+// is null).
+int colourCount(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
 // True when sway has a binding of that combination to remove (and removes it).
 bool swayHadBinding(WaylandSession &session, const QString &combination)
 {
@@ -106,15 +118,12 @@ private Q_SLOTS:
         QCOMPARE(view.value(QLatin1String("shell")).toString(), QStringLiteral("xdg_shell"));
         QCOMPARE(view.value(QLatin1String("app_id")).toString(), QStringLiteral("tavolin"));
         QCOMPARE(view.value(QLatin1String("type")).toString(), QStringLiteral("floating_con"));
-        // It is painted: its pixels on the output are not one colour.
-        const QImage shot = session.grab(rectOf(view));
-        QVERIFY(!shot.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < shot.height(); y += 7) {
-            for (int x = 0; x < shot.width(); x += 7)
-                colours.insert(shot.pixel(x, y));
-        }
-        QVERIFY2(colours.size() > 3, "the window shows nothing");
+        // It is painted: its pixels on the output are not one colour. sway
+        // lists a new view before the frame that shows it is on the output
+        // (it waits for the window to take its size first), so the output is
+        // read until the window is on it.
+        QVERIFY2(session.waitUntil([&] { return colourCount(session.grab(rectOf(view))) > 3; }),
+                 "the window shows nothing");
 
         // Typed without giving any window the focus: the code field has it.
         QVERIFY(session.typeText(QStringLiteral("ab")));
