@@ -27,7 +27,10 @@
 // file that is not valid UTF-8 (one written on Windows), in the 8-bit code
 // page detected at the load. Changed values are written in the file's own
 // encoding while it can hold them; a text that the code page cannot hold turns
-// the whole document into UTF-8, every character kept.
+// the whole document into UTF-8, every character kept. So does changed content
+// whose bytes the next load would take for another encoding (the code page is
+// told from the words above ASCII, and those change): what is written must
+// read back as the texts it was written from.
 //
 // A section covers a run of lines: its header, the lines up to its last
 // entry, then the lines after it (comments, blank lines). Keys added later are
@@ -192,6 +195,20 @@ qsizetype nextHeaderLine(const char *data, qsizetype begin, qsizetype from, qsiz
     return size;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// The encoding a load reads a file in: none for UTF-8 (a byte-order mark says
+// UTF-8 whatever follows), else the 8-bit code page it was most likely written in.
+std::shared_ptr<const CodePage> codePageOf(QByteArrayView content)
+{
+    if (content.startsWith("\xEF\xBB\xBF") || isValidUtf8(content))
+        return nullptr;
+    return CodePage::detect(content);
+}
+
 bool hasLineBreak(const QString &text)
 {
     // One pass; almost every character is above CR and costs one comparison.
@@ -254,6 +271,9 @@ struct IniFile::Data
     std::vector<Section> sections;
     QHash<Name, qsizetype> sectionIndex; // first live section of each name
     bool modified = false;
+    // False from a change until the bytes written next are found to be read
+    // back in `codePage` (which the unchanged bytes of the file always are).
+    bool codePageHolds = true;
 
     void parse(QByteArray content);
     // The encoding of `source`, as a load finds it; answers where its lines start.
@@ -284,19 +304,23 @@ struct IniFile::Data
         return codePage ? codePage->encode(text).value_or(QByteArray()) : text.toUtf8();
     }
     void convertToUtf8();
+    void touch()
+    {
+        modified = true;
+        codePageHolds = false;
+    }
+    QByteArray bytes() const;
+    QByteArray bytesThatReadBack();
 };
 
 void IniFile::Data::convertToUtf8()
 {
     const CodePage &page = *codePage;
     const auto utf8Size = [&](QByteArrayView bytes) { return page.decode(bytes).toUtf8().size(); };
-    const auto ascii = [](QByteArrayView bytes) {
-        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-    };
     // The entries' offsets count bytes of the old lines: move them first.
     for (Entry &e : entries) {
         const QByteArrayView text(lines[size_t(e.line)].text);
-        if (ascii(text.first(e.valueStart)))
+        if (isAscii(text.first(e.valueStart)))
             continue;
         const qsizetype keyStart = utf8Size(text.first(e.keyStart));
         e.keyLength = utf8Size(text.sliced(e.keyStart, e.keyLength));
@@ -304,10 +328,10 @@ void IniFile::Data::convertToUtf8()
         e.valueStart = utf8Size(text.first(e.valueStart));
     }
     for (Line &line : lines)
-        if (!ascii(line.text))
+        if (!isAscii(line.text))
             line.text = page.decode(line.text).toUtf8();
     codePage.reset();
-    modified = true;
+    touch();
 }
 
 void IniFile::Data::addSection(Section &&section, QHash<Name, qsizetype> *lastOfName)
@@ -340,10 +364,7 @@ qsizetype IniFile::Data::detectEncoding()
         bom = true;
         pos = 3;
     }
-    // A byte-order mark says UTF-8 whatever follows; without one, a file that
-    // is not UTF-8 was written in an 8-bit code page.
-    if (!bom && !isValidUtf8(source))
-        codePage = CodePage::detect(source);
+    codePage = codePageOf(source);
     return pos;
 }
 
@@ -556,19 +577,19 @@ IniFile IniFile::fromBytes(const QByteArray &content)
     return ini;
 }
 
-QByteArray IniFile::toBytes() const
+QByteArray IniFile::Data::bytes() const
 {
     // Only the last line of a file can lack a line end; a line that had none
     // gets the document's own when something now follows it.
-    qsizetype total = d->bom ? 3 : 0;
-    d->forEachLine([&](const Line &l) { total += l.text.size() + 2; });
+    qsizetype total = bom ? 3 : 0;
+    forEachLine([&](const Line &l) { total += l.text.size() + 2; });
     QByteArray out;
     out.reserve(total);
-    if (d->bom)
+    if (bom)
         out.append("\xEF\xBB\xBF");
-    const QByteArrayView newLineEnd = lineEndBytes(d->lineEnd);
+    const QByteArrayView newLineEnd = lineEndBytes(lineEnd);
     bool open = false;
-    d->forEachLine([&](const Line &l) {
+    forEachLine([&](const Line &l) {
         if (open)
             out.append(newLineEnd);
         // A CR and then an empty LF line would read as one CR LF, and the
@@ -581,6 +602,27 @@ QByteArray IniFile::toBytes() const
         open = l.end == LineEnd::None;
     });
     return out;
+}
+
+QByteArray IniFile::Data::bytesThatReadBack()
+{
+    QByteArray out = bytes();
+    if (codePage && !codePageHolds) {
+        // A load takes ASCII alike in every encoding; other bytes must be
+        // taken for this code page again, or the texts are written in UTF-8.
+        const auto next = codePageOf(out);
+        if (next ? next->name() != codePage->name() : !isAscii(out)) {
+            convertToUtf8();
+            out = bytes();
+        }
+        codePageHolds = true;
+    }
+    return out;
+}
+
+QByteArray IniFile::toBytes() const
+{
+    return d->bytesThatReadBack();
 }
 
 namespace {
@@ -653,6 +695,8 @@ bool IniFile::save(const QString &path, QString *error) const
 
 QString IniFile::encoding() const
 {
+    if (d->codePage && !d->codePageHolds)
+        d->bytesThatReadBack();
     return d->codePage ? d->codePage->name() : QStringLiteral("UTF-8");
 }
 
@@ -737,7 +781,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         line.text = std::move(text);
         e.keyStart = 0;
         e.valueStart = e.keyLength + 1;
-        d->modified = true;
+        d->touch();
         return true;
     }
     // After the last entry; the lines that followed it stay after the new one.
@@ -749,7 +793,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     const qsizetype entryIndex = qsizetype(d->entries.size());
     d->entries.push_back(Entry{lineIndex, 0, keyBytes.size(), keyBytes.size() + 1});
     s->added.push_back(entryIndex);
-    d->modified = true;
+    d->touch();
     return true;
 }
 
@@ -807,5 +851,5 @@ void IniFile::eraseSection(const QString &section)
         d->sectionIndex.erase(it);
     s.added = {};
     s.keyIndex = {};
-    d->modified = true;
+    d->touch();
 }

@@ -47,7 +47,11 @@ public:
 
     // "UTF-8", or the code page the file was read in ("windows-1252").
     // Values are written in it while it can hold them; a text it cannot hold
-    // turns the whole document into UTF-8, every other character kept.
+    // turns the whole document into UTF-8, every other character kept. So does
+    // changed content whose bytes a load would take for another encoding: the
+    // bytes written always read back as the texts of the document. (The
+    // document finds that out when it first gives its bytes, or its encoding,
+    // after a change.)
     QString encoding() const;
 
     // True once a write or an erase changed the content since load.

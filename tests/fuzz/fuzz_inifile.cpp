@@ -133,18 +133,24 @@ Reads readAll(const IniFile &ini, const QStringList &sections, const QStringList
 }
 
 // Longest common subsequence of two line lists: which lines of each are kept.
+// Of the longest ones, one that keeps the most lines of `a` marked `rather` is
+// taken: an empty line, say, kept where the changes leave it, not in its
+// place from an erased section.
 std::pair<std::vector<bool>, std::vector<bool>> common(const std::vector<QByteArray> &a,
-                                                       const std::vector<QByteArray> &b)
+                                                       const std::vector<QByteArray> &b,
+                                                       const std::vector<bool> &rather)
 {
     const size_t n = a.size(), m = b.size();
+    // A line kept counts n + 1, one of those marked one more: the length comes first.
+    const auto weight = [&](size_t i) { return unsigned(n + 1 + (rather[i] ? 1 : 0)); };
     std::vector<std::vector<unsigned>> len(n + 1, std::vector<unsigned>(m + 1, 0));
     for (size_t i = n; i-- > 0;)
         for (size_t j = m; j-- > 0;)
-            len[i][j] =
-                a[i] == b[j] ? len[i + 1][j + 1] + 1 : std::max(len[i + 1][j], len[i][j + 1]);
+            len[i][j] = std::max(
+                {len[i + 1][j], len[i][j + 1], a[i] == b[j] ? len[i + 1][j + 1] + weight(i) : 0u});
     std::vector<bool> keptA(n), keptB(m);
     for (size_t i = 0, j = 0; i < n && j < m;) {
-        if (a[i] == b[j]) {
+        if (a[i] == b[j] && len[i][j] == len[i + 1][j + 1] + weight(i)) {
             keptA[i++] = keptB[j++] = true;
         } else if (len[i + 1][j] >= len[i][j + 1]) {
             ++i;
@@ -231,16 +237,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (saved != ini.toBytes())
         fail("the file on disk is not what the document holds");
 
-    // A file that is not UTF-8 is read in the code page that its content
-    // suggests, and changed content may suggest another one at the next load:
-    // there the reload is compared only when the bytes stayed the file's own.
-    const bool sameDecoding = validUtf8 || saved == original;
+    // In whatever encoding the file was read and is written, what the save
+    // wrote reads back as the texts it was written from.
     for (const auto &[where, value] : readAll(again, allSections, allKeys))
-        if (sameDecoding && beforeSave.at(where) != value)
+        if (beforeSave.at(where) != value)
             fail("a read after the reload differs from the read before the save:",
                  where.first + u'/' + where.second + u'=' + beforeSave.at(where).second + u'/' +
                      value.second);
-    if (sameDecoding && again.sectionNames() != namesBeforeSave)
+    if (again.sectionNames() != namesBeforeSave)
         fail("the sections after the reload differ:",
              namesBeforeSave.join(u'|') + u" / "_s + again.sectionNames().join(u'|'));
 
@@ -260,8 +264,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // written key or a line of an erased section; a new line must be a
     // written section's header or a written entry.
     const std::vector<QByteArray> after = linesOf(saved);
-    const auto [keptBefore, keptAfter] = common(before, after);
+    std::vector<bool> outsideErased(before.size());
     QString section;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (const auto name = headerName(before[i]))
+            section = *name;
+        outsideErased[i] = true;
+        for (const Change &c : changes)
+            outsideErased[i] = outsideErased[i] && !(c.erase && sameName(c.section, section));
+    }
+    const auto [keptBefore, keptAfter] = common(before, after, outsideErased);
+    section.clear();
     for (size_t i = 0; i < before.size(); ++i) {
         if (const auto name = headerName(before[i]))
             section = *name;

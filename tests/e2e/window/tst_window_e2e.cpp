@@ -115,13 +115,25 @@ struct Desk
         return 0;
     }
 
-    // Another program's window, to switch to.
+    // Another program's window, answered once the window manager has made it
+    // the active window, as it does with every new window: when the program's
+    // window was active, that was a switch away from it, and its outcome is
+    // on the way.
     Window otherWindow()
     {
         session.startBackground(u"xlogo"_s, {});
         WindowMatch match;
         match.wmClass = u"xlogo"_s;
-        return session.x().waitForViewableWindow(match);
+        const Window other = session.x().waitForViewableWindow(match);
+        if (!other)
+            return 0;
+        const bool active = session.x().waitUntil(
+            [&] {
+                return session.x().activeWindow() == other &&
+                       session.x().isSameOrAncestor(other, session.x().inputFocus());
+            },
+            10000);
+        return active ? other : 0;
     }
 
     // Lets the program take in what the window system told it (the loss of
@@ -362,10 +374,19 @@ void TestWindowE2E::aboutBoxGoesAndReturnsWithWindow()
             "[DovraneCommonSettings]\nLoadMinimized=0\nMinimizeOnExit=1\nCloseOnDeactive=0\n"_ba +
             kTypingKeys),
         qPrintable(desk.why()));
-    const Window window = desk.tavolin.waitForMainWindow();
+    Window window = desk.tavolin.waitForMainWindow();
     QVERIFY2(window, qPrintable(desk.why()));
+    // The other program's new window takes the activation from ours, which
+    // hides; the icon brings it back.
+    QVERIFY(desk.session.focusWindow(window));
     const Window other = desk.otherWindow();
     QVERIFY(other);
+    QVERIFY2(desk.session.x().waitForNotViewable(window), qPrintable(desk.why()));
+    const Window firstIcon = desk.trayIcon();
+    QVERIFY(firstIcon);
+    QVERIFY(desk.session.click(firstIcon, 1));
+    window = desk.tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(desk.why()));
     QVERIFY(desk.session.focusWindow(window));
 
     // "About..." sits at the left end of the bottom panel.

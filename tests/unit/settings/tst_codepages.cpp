@@ -2,7 +2,8 @@
 // page they were written in, shown as written, and saved without a character
 // lost: lines that do not change keep their bytes, a changed value is written
 // in the file's code page, and a text the code page cannot hold turns the
-// whole file into UTF-8.
+// whole file into UTF-8, as does content that the next load would read in
+// another encoding.
 #include "CodePage.h"
 #include "IniFile.h"
 
@@ -43,6 +44,29 @@ QStringList newSection(const QString &section, const QString &key, const QString
     return out;
 }
 
+// Runs "w|section|key|value" (write) and "e|section" (erase) steps.
+void run(IniFile &ini, const QStringList &script)
+{
+    for (const QString &step : script) {
+        const QStringList f = step.split(u'|');
+        if (f.at(0) == u"w")
+            QVERIFY(ini.writeString(f.at(1), f.at(2), f.at(3)));
+        else
+            ini.eraseSection(f.at(1));
+    }
+}
+
+// A German file in its code page: an item with an umlaut for its code, and
+// one whose caption and folder hold the only other words above ASCII.
+QByteArray germanCodes()
+{
+    return *CodePage::byName("windows-1252")
+                ->encode(u"[DovraneCommonSettings]\r\nFormLeft=382\r\nSelKeybLayout=DEU\r\n"
+                         "[ü]\r\nAppCaption=Uhr\r\nAppName=C:\\Programme\\Uhr\\uhr.exe\r\n"
+                         "[ka]\r\nAppCaption=Kalender für Büro\r\nAppName=kal.exe\r\n"
+                         "AppParams=\"D:\\Kunden\\Müller\"\r\n"_s);
+}
+
 } // namespace
 
 class TestCodePages : public QObject
@@ -58,6 +82,8 @@ private slots:
     void changedValueInTheFilesCodePage();
     void textOutsideTheCodePageMakesUtf8_data() { windowsFiles_data(); }
     void textOutsideTheCodePageMakesUtf8();
+    void savedTextsReadBack_data();
+    void savedTextsReadBack();
     void readInTheirCodePage_data() { windowsFiles_data(); }
     void detection_data();
     void detection();
@@ -196,6 +222,65 @@ void TestCodePages::textOutsideTheCodePageMakesUtf8()
     IniFile more = again;
     QVERIFY(more.writeString(codes.at(1), u"AppName"_s, u"x"_s));
     QVERIFY(isValidUtf8(more.toBytes()));
+}
+
+// The code page is told from the words above ASCII: when changes leave
+// other words, the bytes as they stand may be taken for another encoding at
+// the next load. What a save writes must read back as the texts it was
+// written from, in the file's code page while that is so, else in UTF-8.
+void TestCodePages::savedTextsReadBack_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("encoding"); // of the file written
+
+    QTest::newRow("a lone byte left, read as another letter")
+        << QByteArray("[\xFF]\n[a]\nAppCaption=M\xFCller\n") << QStringList{u"e|a"_s} << u"UTF-8"_s;
+    QTest::newRow("Cyrillic, one item left")
+        << fixture(u"windows-1251.ini"_s) << QStringList{u"e|кл"_s, u"e|до"_s, u"e|pc"_s, u"e|we"_s}
+        << u"UTF-8"_s;
+    QTest::newRow("German, an umlaut code left")
+        << germanCodes() << QStringList{u"e|ka"_s} << u"UTF-8"_s;
+    QTest::newRow("German, the other umlauts written away")
+        << germanCodes()
+        << QStringList{u"w|ka|AppCaption|Kalender"_s, u"w|ka|AppParams|\"D:\\Kunden\""_s}
+        << u"UTF-8"_s;
+    QTest::newRow("West European bytes left that are UTF-8")
+        << QByteArray("[a]\r\nAppCaption=\xC3\xBC"
+                      "ber\r\n[b]\r\nAppCaption=M\xFCller\r\n")
+        << QStringList{u"e|b"_s} << u"UTF-8"_s;
+    QTest::newRow("Cyrillic, one item erased")
+        << fixture(u"windows-1251.ini"_s) << QStringList{u"e|кл"_s} << u"windows-1251"_s;
+    QTest::newRow("West European, a caption changed")
+        << fixture(u"windows-1252.ini"_s) << QStringList{u"w|ff|AppCaption|Firefox für Zuhause"_s}
+        << u"windows-1252"_s;
+}
+
+void TestCodePages::savedTextsReadBack()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, script);
+    QFETCH(QString, encoding);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"tavolin.ini"_s);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+    }
+    IniFile ini;
+    QVERIFY(ini.load(path));
+    QVERIFY(ini.encoding() != u"UTF-8"_s);
+    run(ini, script);
+    const QStringList names = ini.sectionNames();
+    const QStringList texts = everything(ini);
+    QVERIFY(ini.save(path));
+
+    IniFile again;
+    QVERIFY(again.load(path));
+    QCOMPARE(again.sectionNames(), names);
+    QCOMPARE(everything(again), texts);
+    QCOMPARE(again.encoding(), encoding);
+    QCOMPARE(ini.encoding(), encoding);
 }
 
 // Settings files are small: a few words must be enough to tell the code page.

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -30,7 +32,8 @@ void run(IniFile &ini, const QStringList &script)
 // the top for every call, as the classic profile functions do. The document
 // must give the same bytes and the same answers after every step. A file that
 // is not UTF-8 is read in its code page; a text that the code page cannot hold
-// turns every line into UTF-8.
+// turns every line into UTF-8, and so do lines that a load would read in
+// another encoding.
 class ReferenceIni
 {
 public:
@@ -101,11 +104,43 @@ public:
     void write(const QString &section, const QString &key, const QString &value)
     {
         if (m_codePage && (!m_codePage->encode(section) || !m_codePage->encode(key) ||
-                           !m_codePage->encode(value))) {
-            for (Line &l : m_lines)
-                l.text = m_codePage->decode(l.text).toUtf8();
-            m_codePage.reset();
-        }
+                           !m_codePage->encode(value)))
+            toUtf8();
+        writeLines(section, key, value);
+        settle();
+    }
+
+    void erase(const QString &section)
+    {
+        const qsizetype h = findSection(section);
+        if (h >= 0)
+            m_lines.erase(m_lines.begin() + h, m_lines.begin() + end(h));
+        settle();
+    }
+
+private:
+    void toUtf8()
+    {
+        for (Line &l : m_lines)
+            l.text = m_codePage->decode(l.text).toUtf8();
+        m_codePage.reset();
+    }
+
+    void settle()
+    {
+        if (!m_codePage)
+            return;
+        const QByteArray out = bytes();
+        const bool ascii =
+            std::all_of(out.begin(), out.end(), [](char c) { return uchar(c) < 0x80; });
+        if (out.startsWith("\xEF\xBB\xBF") || isValidUtf8(out)
+                ? !ascii
+                : CodePage::detect(out)->name() != m_codePage->name())
+            toUtf8();
+    }
+
+    void writeLines(const QString &section, const QString &key, const QString &value)
+    {
         const qsizetype h = findSection(section);
         if (h < 0) {
             if (!m_lines.empty() && m_lines.back().end.isEmpty())
@@ -129,14 +164,6 @@ public:
         m_lines.insert(m_lines.begin() + last + 1, {encode(key) + '=' + encode(value), m_eol});
     }
 
-    void erase(const QString &section)
-    {
-        const qsizetype h = findSection(section);
-        if (h >= 0)
-            m_lines.erase(m_lines.begin() + h, m_lines.begin() + end(h));
-    }
-
-private:
     struct Line
     {
         QByteArray text;
