@@ -3,6 +3,7 @@
 #include "Identity.h"
 #include "RealPlatform.h"
 #include "SessionEnd.h"
+#include "SettingsKeys.h"
 #include "SettingsPath.h"
 #include "SettingsPreload.h"
 #include "WindowSystem.h"
@@ -44,7 +45,9 @@ int main(int argc, char **argv)
 
     // The settings file is read and parsed while the window system and the
     // widgets start.
-    SettingsPreload settings(GetSettingsFilePath());
+    // The window's options come first, so that it is shown while the rest
+    // of a long file is parsed.
+    SettingsPreload settings(GetSettingsFilePath(), SettingsKeys::CommonSection);
 
     // The platform goes to the toolkit as an argument, not through the
     // environment, so that the programs we start do not inherit it.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -161,6 +162,39 @@ QString decodeText(QByteArrayView bytes, const CodePage *codePage)
     return QString::fromUtf8(bytes);
 }
 
+// The name of a header line whose '[' is at `open`: it runs to the first ']'
+// (or the end of the line), blanks trimmed; the rest of the line is ignored.
+QByteArrayView headerName(QByteArrayView line, qsizetype open)
+{
+    qsizetype close = line.indexOf(']', open + 1);
+    if (close < 0)
+        close = line.size();
+    return trimmedBlanks(line.sliced(open + 1, close - open - 1));
+}
+
+// Where the next header line at or after `from` starts (a line whose first
+// byte other than blanks is '['), or `size`. `begin` is where lines start.
+qsizetype nextHeaderLine(const char *data, qsizetype begin, qsizetype from, qsizetype size,
+                         qsizetype *open)
+{
+    while (from < size) {
+        const auto *bracket =
+            static_cast<const char *>(std::memchr(data + from, '[', size_t(size - from)));
+        if (!bracket)
+            return size;
+        const qsizetype at = bracket - data;
+        qsizetype start = at;
+        while (start > begin && isBlank(data[start - 1]))
+            --start;
+        if (start == begin || data[start - 1] == '\n' || data[start - 1] == '\r') {
+            *open = at - start;
+            return start;
+        }
+        from = at + 1;
+    }
+    return size;
+}
+
 bool isAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
@@ -242,6 +276,9 @@ struct IniFile::Data
     bool codePageHolds = true;
 
     void parse(QByteArray content);
+    // The encoding of `source`, as a load finds it; answers where its lines start.
+    qsizetype detectEncoding();
+    void parseLines(qsizetype pos);
     const Section *findSection(const QString &name) const
     {
         const auto it = sectionIndex.constFind(Name{name});
@@ -320,17 +357,27 @@ void IniFile::Data::addSection(Section &&section, QHash<Name, qsizetype> *lastOf
         lastOfName->insert(std::move(name), index);
 }
 
-void IniFile::Data::parse(QByteArray content)
+qsizetype IniFile::Data::detectEncoding()
 {
-    source = std::move(content);
-    const char *data = source.constData();
-    const qsizetype size = source.size();
     qsizetype pos = 0;
     if (source.startsWith("\xEF\xBB\xBF")) {
         bom = true;
         pos = 3;
     }
     codePage = codePageOf(source);
+    return pos;
+}
+
+void IniFile::Data::parse(QByteArray content)
+{
+    source = std::move(content);
+    parseLines(detectEncoding());
+}
+
+void IniFile::Data::parseLines(qsizetype pos)
+{
+    const char *data = source.constData();
+    const qsizetype size = source.size();
     const qsizetype newlines = std::count(data, data + size, '\n');
     lines.reserve(size_t(newlines + 1));
     entries.reserve(size_t(newlines + 1));
@@ -373,12 +420,8 @@ void IniFile::Data::parse(QByteArray content)
         if (first == text.size() || text[first] == ';')
             continue;
         if (header) {
-            // The name runs to the first ']' (or the end of the line); the rest is ignored.
-            qsizetype close = text.indexOf(']', first + 1);
-            if (close < 0)
-                close = text.size();
             Section section;
-            section.name = decode(trimmedBlanks(text.sliced(first + 1, close - first - 1)));
+            section.name = decode(headerName(text, first));
             section.header = index;
             section.bodyEnd = section.end = index + 1;
             section.firstEntry = qsizetype(entries.size());
@@ -474,6 +517,56 @@ bool IniFile::load(const QString &path)
         return false;
     d->parse(std::move(content));
     return true;
+}
+
+bool IniFile::load(const QString &path, const QString &section,
+                   const std::function<void(bool readable, IniFile &&part)> &early)
+{
+    *d = Data();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        early(true, IniFile());
+        return true;
+    }
+    QFile file(path);
+    QByteArray content;
+    if (!info.isDir() && file.open(QIODevice::ReadOnly))
+        content = file.readAll();
+    if (info.isDir() || !file.isOpen() || file.error() != QFileDevice::NoError) {
+        early(false, IniFile());
+        return false;
+    }
+    d->source = std::move(content);
+    const qsizetype begin = d->detectEncoding();
+    early(true, sectionPart(begin, section));
+    d->parseLines(begin);
+    return true;
+}
+
+// The lines from the first header of `section` up to the next header, parsed
+// as the whole file is, in the encoding found for it.
+IniFile IniFile::sectionPart(qsizetype begin, const QString &section) const
+{
+    IniFile part;
+    const char *data = d->source.constData();
+    const qsizetype size = d->source.size();
+    qsizetype open = 0;
+    for (qsizetype line = nextHeaderLine(data, begin, begin, size, &open); line < size;) {
+        qsizetype lineEnd = line + open;
+        while (lineEnd < size && data[lineEnd] != '\n' && data[lineEnd] != '\r')
+            ++lineEnd;
+        const QByteArrayView text(data + line, lineEnd - line);
+        if (d->decode(headerName(text, open)).compare(section, Qt::CaseInsensitive) == 0) {
+            qsizetype nextOpen = 0;
+            const qsizetype end = nextHeaderLine(data, begin, lineEnd, size, &nextOpen);
+            part.d->source = QByteArray(data + line, end - line);
+            part.d->codePage = d->codePage;
+            part.d->parseLines(0);
+            break;
+        }
+        line = nextHeaderLine(data, begin, lineEnd, size, &open);
+    }
+    return part;
 }
 
 IniFile IniFile::fromBytes(const QByteArray &content)

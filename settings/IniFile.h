@@ -30,6 +30,12 @@ public:
     // A byte-order mark at the start of the file is kept apart; a U+FEFF at the
     // start of a name or a value is part of it.
     bool load(const QString &path);
+    // As load(path); and before the whole file is parsed, `early` is given
+    // what the load will answer and a document of the lines of the first
+    // section named `section` alone (empty when there is none), in which
+    // readString(section, key) reads what it reads in the whole document.
+    bool load(const QString &path, const QString &section,
+              const std::function<void(bool readable, IniFile &&part)> &early);
     static IniFile fromBytes(const QByteArray &content);
     QByteArray toBytes() const;
 
@@ -78,6 +84,7 @@ public:
     void eraseSection(const QString &section);
 
 private:
+    IniFile sectionPart(qsizetype begin, const QString &section) const;
     struct Data;
     Data *d;
 };

@@ -8,17 +8,17 @@ namespace {
 // (its own allocation arena) than it saves time.
 constexpr qint64 ThreadFrom = 256 * 1024;
 
-std::launch policyFor(const QString &path)
-{
-    return QFileInfo(path).size() >= ThreadFrom ? std::launch::async : std::launch::deferred;
-}
-
 } // namespace
 
-SettingsPreload::SettingsPreload(const QString &path)
-    : m_path(path), m_result(std::async(policyFor(path), [path] {
+SettingsPreload::SettingsPreload(const QString &path, const QString &earlySection)
+    : m_path(path), m_earlySection(earlySection), m_deferred(QFileInfo(path).size() < ThreadFrom),
+      m_early(m_earlyPromise.get_future()),
+      m_result(std::async(m_deferred ? std::launch::deferred : std::launch::async, [this] {
           IniFile ini;
-          const bool readable = ini.load(path);
+          const bool readable =
+              ini.load(m_path, m_earlySection, [this](bool partReadable, IniFile &&part) {
+                  m_earlyPromise.set_value({partReadable, std::move(part)});
+              });
           return std::pair<bool, IniFile>(readable, std::move(ini));
       }))
 {}
@@ -32,5 +32,16 @@ bool SettingsPreload::take(IniFile *document)
         return false;
     auto [readable, ini] = m_result.get();
     *document = std::move(ini);
+    return readable;
+}
+
+bool SettingsPreload::takeEarlySection(IniFile *part)
+{
+    if (!m_early.valid() || !m_result.valid())
+        return false;
+    if (m_deferred)
+        m_result.wait(); // runs the load here
+    auto [readable, ini] = m_early.get();
+    *part = std::move(ini);
     return readable;
 }

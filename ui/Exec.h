@@ -358,6 +358,7 @@ private:
     bool m_settingsUnread = false;
     StartOptions m_start;
     std::unique_ptr<IniFile> m_unfilledCatalogue; // the load's document, rows not yet in the list
+    bool m_catalogueInPreload = false; // the rows are to come from the read-ahead's document
     // The document of the settings file, from the read-ahead when it has it.
     bool takeSettings(IniFile &ini, const QString &path);
     void addCatalogueRows(const IniFile &ini);

@@ -335,9 +335,19 @@ void TMainForm::LoadIni()
     IniFile ini;
     // An unreadable file reads as an empty one: the defaults apply, and the
     // save leaves the file alone.
-    m_settingsUnread = !takeSettings(ini, path);
-
+    // A start that fills the rows later needs only the options now: the
+    // read-ahead hands them over while it goes on with the rest of the file.
     m_unfilledCatalogue.reset();
+    m_catalogueInPreload = false;
+    if (m_start.fillCatalogueLater && m_start.preload && m_start.preload->path() == path &&
+        !m_start.preload->isEarlySectionTaken() && !m_start.preload->isTaken() &&
+        m_start.preload->earlySection() == commonSection()) {
+        m_settingsUnread = !m_start.preload->takeEarlySection(&ini);
+        m_catalogueInPreload = true;
+    } else {
+        m_settingsUnread = !takeSettings(ini, path);
+    }
+
     if (!m_start.fillCatalogueLater)
         addCatalogueRows(ini);
 
@@ -390,7 +400,8 @@ void TMainForm::LoadIni()
     PageControl1->setCurrentWidget(TabSheet1);
     if (m_start.fillCatalogueLater) {
         m_start.fillCatalogueLater = false; // a later load fills at once
-        m_unfilledCatalogue = std::make_unique<IniFile>(std::move(ini));
+        if (!m_catalogueInPreload)
+            m_unfilledCatalogue = std::make_unique<IniFile>(std::move(ini));
     }
 }
 
@@ -421,7 +432,7 @@ void TMainForm::addCatalogueRows(const IniFile &ini)
 
 void TMainForm::fillCatalogue()
 {
-    if (!m_unfilledCatalogue)
+    if (!m_unfilledCatalogue && !m_catalogueInPreload)
         return;
     if (QWindow *window = windowHandle(); window && isVisible()) {
         // Until the window is painted, or a moment has passed; input waits.
@@ -431,7 +442,13 @@ void TMainForm::fillCatalogue()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    const std::unique_ptr<IniFile> ini = std::move(m_unfilledCatalogue);
+    std::unique_ptr<IniFile> ini = std::move(m_unfilledCatalogue);
+    if (m_catalogueInPreload) {
+        // The same read as the options came from: what it answered is known.
+        m_catalogueInPreload = false;
+        ini = std::make_unique<IniFile>();
+        m_start.preload->take(ini.get());
+    }
     addCatalogueRows(*ini);
     fitAutomaticColumns();
 }

@@ -1,4 +1,5 @@
 #include "CatalogueDriver.h"
+#include "SettingsKeys.h"
 #include "SettingsPath.h"
 #include "SettingsPreload.h"
 
@@ -44,10 +45,12 @@ private Q_SLOTS:
                       "[alpha]\nAppCaption=A rather long caption of the first row\n"
                       "AppName=/bin/a\n"
                       "[Mid]\nAppCaption=M\nAppName=/bin/m\n");
-        SettingsPreload preload(GetSettingsFilePath());
+        SettingsPreload preload(GetSettingsFilePath(), SettingsKeys::CommonSection);
         FakePlatform fake;
         TMainForm form(fake.bundle(), nullptr, {&preload, true});
-        QVERIFY(preload.isTaken());
+        // Only the options section was taken; the whole document waits for the rows.
+        QVERIFY(preload.isEarlySectionTaken());
+        QVERIFY(!preload.isTaken());
         // The options are there before the window is shown, the rows not yet.
         QVERIFY(form.swtCaseInsens->isChecked());
         QVERIFY(!form.ExitOnESCSwitch->isChecked());
@@ -55,6 +58,7 @@ private Q_SLOTS:
 
         form.show();
         form.fillCatalogue();
+        QVERIFY(preload.isTaken());
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(codes(form), (QStringList{u"alpha"_qs, u"Mid"_qs, u"zeta"_qs}));
         QCOMPARE(form.Items->item(2).AppParams, u"-z"_qs);
@@ -96,21 +100,37 @@ private Q_SLOTS:
     }
 
     // A large file is read on a thread of its own while the window starts.
+    void largeFileReadAhead_data()
+    {
+        QTest::addColumn<QString>("earlySection");
+        QTest::newRow("whole file first") << QString();
+        QTest::newRow("options first") << QString(SettingsKeys::CommonSection);
+    }
+
     void largeFileReadAhead()
     {
-        QByteArray content = "[DovraneCommonSettings]\nCaseSensitivity=1\n";
+        QFETCH(QString, earlySection);
+        // The options after the items, in a file that is not UTF-8.
+        QByteArray content = "[first]\nAppName=/bin/first\n";
         for (int i = 0; i < 6000; ++i)
             content += "[code" + QByteArray::number(i) + "]\nAppCaption=caption number " +
                        QByteArray::number(i) + "\nAppName=/usr/bin/program\nAppParams=\"-x\"\n";
+        content += "[c\xF6"
+                   "de]\nAppCaption=K\xE4se\n"
+                   "[DovraneCommonSettings]\nCaseSensitivity=1\nHotKey=Ctrl+\xC4\n";
         QVERIFY(content.size() > 256 * 1024);
         writeSettings(content);
-        SettingsPreload preload(GetSettingsFilePath());
+        SettingsPreload preload(GetSettingsFilePath(), earlySection);
         FakePlatform fake;
         TMainForm form(fake.bundle(), nullptr, {&preload, true});
-        QVERIFY(preload.isTaken());
+        QCOMPARE(preload.isTaken(), earlySection.isEmpty());
         QVERIFY(form.swtCaseInsens->isChecked());
+        QVERIFY(!form.SettingsModified);
         form.fillCatalogue();
-        QCOMPARE(form.Items->count(), 6000);
+        QVERIFY(preload.isTaken());
+        QCOMPARE(form.Items->count(), 6002);
+        QCOMPARE(form.Items->item(form.Items->findExact(QString::fromUtf8("c\u00f6de"))).AppCaption,
+                 QString::fromUtf8("K\u00e4se"));
         QCOMPARE(form.Items->item(form.Items->findExact(u"code5999"_qs)).AppCaption,
                  u"caption number 5999"_qs);
     }
