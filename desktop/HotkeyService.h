@@ -41,8 +41,10 @@ public:
     virtual void unregisterHotKey(int id) = 0;
 
     // Brings a window to the front and gives it the focus, using the time of
-    // the last hotkey press where the window system needs one.
-    virtual void activateWindow(QWidget *window) = 0;
+    // the last hotkey press where the window system needs one. By default the
+    // toolkit's raise and activation, which Wayland compositors carry out
+    // through xdg-activation.
+    virtual void activateWindow(QWidget *window);
 
     // The token the desktop handed over with the latest activation, for a
     // compositor that raises a window only with one; empty when there is none.

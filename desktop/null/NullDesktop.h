@@ -15,7 +15,6 @@ public:
     void deleteAtom(int) override {}
     Result registerHotKey(int, quint32, quint32) override { return Result::Unavailable; }
     void unregisterHotKey(int) override {}
-    void activateWindow(QWidget *window) override;
 };
 
 class NullKeyboardLayouts final : public KeyboardLayouts

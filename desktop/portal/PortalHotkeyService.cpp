@@ -11,7 +11,6 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
-#include <QWidget>
 
 #include <cstdio>
 
@@ -316,12 +315,10 @@ void PortalHotkeyService::activateWindow(QWidget *window)
 {
     if (!window)
         return;
-    QWidget *top = window->window();
-    top->raise();
     // Qt's Wayland client activates with the token it finds here, and then
     // forgets it; elsewhere the variable would only leak to what we start.
     if (!m_activationToken.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
         qputenv("XDG_ACTIVATION_TOKEN", m_activationToken.toUtf8());
     m_activationToken.clear();
-    top->activateWindow();
+    HotkeyService::activateWindow(window);
 }

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
-#include <QWidget>
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -136,14 +135,4 @@ void SwayHotkeyService::onBinding(const QJsonObject &binding)
             return;
         }
     }
-}
-
-void SwayHotkeyService::activateWindow(QWidget *window)
-{
-    if (!window)
-        return;
-    // On Wayland the toolkit asks the compositor through xdg-activation.
-    QWidget *top = window->window();
-    top->raise();
-    top->activateWindow();
 }

@@ -26,7 +26,6 @@ public:
     Result registerCapturedHotKey(int id, quint32 modifiers, quint32 virtualKey,
                                   quint32 nativeKey) override;
     void unregisterHotKey(int id) override;
-    void activateWindow(QWidget *window) override;
 
     // sway's text of a combination ("Ctrl+Mod1+q"); empty when the key has
     // no keysym. With no key (0), the modifiers alone ("Ctrl+Mod1+").

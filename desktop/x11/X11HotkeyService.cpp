@@ -185,11 +185,10 @@ void X11HotkeyService::activateWindow(QWidget *window)
 {
     if (!window)
         return;
-    QWidget *top = window->window();
-    top->raise();
-    top->activateWindow();
+    HotkeyService::activateWindow(window);
     if (!isAvailable())
         return;
+    QWidget *top = window->window();
     // Qt activates with the time of the last event it handled itself, which
     // is older than the hotkey press: give the press's own time.
     xcb_connection_t *c = m_keyboard.connection();
