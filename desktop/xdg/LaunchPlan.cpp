@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -61,11 +60,27 @@ QString protectHashes(const QString &text)
     return out;
 }
 
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// A letter, then letters, digits, '+', '.' or '-', then ':'. Two characters
+// at least before the colon, so that a drive letter ("C:") is no scheme.
+// Checked by hand: a regular expression costs its compilation at the first
+// launch of every start, which is on the way from Enter to the program.
 bool hasUrlScheme(const QString &name)
 {
-    // Two letters at least, so that a drive letter ("C:") is no scheme.
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]+:"));
-    return scheme.match(name).hasMatch();
+    if (name.isEmpty() || !isAsciiLetter(name.front()))
+        return false;
+    for (qsizetype i = 1; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == u':')
+            return i >= 2;
+        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'.' && c != u'-')
+            return false;
+    }
+    return false;
 }
 
 QString expandHome(const QString &name, const QString &home)
@@ -163,6 +178,8 @@ LaunchEnvironment LaunchEnvironment::system()
 bool splitParameters(const QString &params, QStringList *args, QString *error)
 {
     args->clear();
+    if (params.isEmpty())
+        return true; // the usual case, without a trip through the shell parser
     // A program's arguments end at a NUL: one would silently cut them.
     if (params.contains(QChar(0))) {
         if (error)

@@ -125,6 +125,14 @@ void TestLaunchPlan::plan_data()
     open("an existing file is no address", s("ab:cd"), s(""), none, s("@TMP@/ab:cd"));
     failure("a drive letter is no scheme", s("C:\\Windows\\notepad.exe"), s(""), none,
             s("no program of that name is on the PATH"));
+    open("scheme with plus, dot, dash and digits", s("svn+ssh.v2-x://host/repo"), s(""), none,
+         s("svn+ssh.v2-x://host/repo"));
+    failure("a scheme begins with a letter", s("1ab:c"), s(""), none,
+            s("no program of that name is on the PATH"));
+    failure("no underscore in a scheme", s("a_b:c"), s(""), none,
+            s("no program of that name is on the PATH"));
+    failure("a colon alone is no scheme", s(":ab"), s(""), none,
+            s("no program of that name is on the PATH"));
 
     // Folders and documents go to the desktop's handler; parameters unused.
     open("folder by full path", s("@TMP@/folder"), s("'unbalanced"), none, s("@TMP@/folder"));
