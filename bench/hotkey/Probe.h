@@ -100,6 +100,32 @@ struct Probe
         }
         return true;
     }
+    // Puts every property of `from` on `to`, but those that name other
+    // windows of the owner (its client leader, its user-time window), which
+    // would outlive it.
+    void copyProperties(xcb_window_t from, xcb_window_t to)
+    {
+        xcb_list_properties_reply_t *list =
+            xcb_list_properties_reply(c, xcb_list_properties(c, from), nullptr);
+        if (!list)
+            return;
+        const xcb_atom_t *atoms = xcb_list_properties_atoms(list);
+        for (int i = 0; i < xcb_list_properties_atoms_length(list); ++i) {
+            xcb_get_property_reply_t *prop = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, from, atoms[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20),
+                nullptr);
+            if (prop && prop->type != XCB_ATOM_WINDOW && prop->format != 0) {
+                const int unit = prop->format / 8;
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, to, atoms[i], prop->type,
+                                    prop->format,
+                                    uint32_t(xcb_get_property_value_length(prop) / unit),
+                                    xcb_get_property_value(prop));
+            }
+            std::free(prop);
+        }
+        std::free(list);
+        xcb_flush(c);
+    }
     // The first key code whose core mapping holds the keysym; 0 when none.
     uint8_t keycode(uint32_t keysym)
     {

@@ -9,13 +9,16 @@
 // The reference is the least any X client can do: a bare window of ours that
 // a grab of ours maps and activates on the same kind of press, under the same
 // window manager. It is pressed as often as ours, in between ours, so both
-// meet the same load.
+// meet the same load. A second reference window carries a copy of every
+// property of the program's window (name, icon, hints), so that the window
+// manager has the same work with it as with ours: the part of the gap that
+// it does not close is the program's own.
 //
 //   bench_hotkey [rounds [pause-ms [reshows [settle-ms]]]]
 //                (default 40 rounds, no pause, 5 re-shows a round, 100 ms settle)
 //
-// With BENCH_HOTKEY_VERBOSE set it prints, for every press of ours, the X
-// events after it (type, the two words that name windows) with their times,
+// With BENCH_HOTKEY_VERBOSE set it prints, for every press (ours and the
+// references'), the X events after it (type, the two words that name windows) with their times,
 // and the program's standard error at the end of each round.
 #include "TavolinProcess.h"
 #include "XSession.h"
@@ -164,44 +167,70 @@ int main(int argc, char **argv)
     pause(200);
 
     // The reference: our own bare window, mapped and activated on our own grab.
-    const xcb_window_t bare = xcb_generate_id(p.c);
-    xcb_create_window(p.c, XCB_COPY_FROM_PARENT, bare, p.root, 0, 0, 378, 409, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    p.watch(bare);
-    xcb_grab_key(p.c, 1, p.root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, r, XCB_GRAB_MODE_ASYNC,
-                 XCB_GRAB_MODE_ASYNC);
-    const xcb_atom_t active = x.atom("_NET_ACTIVE_WINDOW");
-    auto react = [&](xcb_generic_event_t *e) {
-        if ((e->response_type & 0x7f) != XCB_KEY_PRESS)
-            return;
-        const auto *press = reinterpret_cast<xcb_key_press_event_t *>(e);
-        if (press->detail != r)
-            return;
-        xcb_map_window(p.c, bare);
-        xcb_client_message_event_t m;
-        std::memset(&m, 0, sizeof m);
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = bare;
-        m.type = active;
-        m.data.data32[0] = 2;
-        m.data.data32[1] = press->time;
-        xcb_send_event(p.c, 0, p.root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&m));
-        xcb_flush(p.c);
+    // A second one, "dressed", carries the properties of the program's own
+    // window (its name, icon, size hints and the rest), copied once the
+    // program has made it: the window manager does for it all that it does
+    // for ours, so what remains between the two is the program's own time.
+    struct Reference
+    {
+        xcb_window_t window = 0;
+        uint8_t key = 0;
+        std::vector<double> ms;
     };
-    std::vector<double> reference;
-    auto pressReference = [&] {
+    const xcb_atom_t active = x.atom("_NET_ACTIVE_WINDOW");
+    auto makeReference = [&](uint8_t key) {
+        Reference ref;
+        ref.window = xcb_generate_id(p.c);
+        ref.key = key;
+        xcb_create_window(p.c, XCB_COPY_FROM_PARENT, ref.window, p.root, 0, 0, 378, 409, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        p.watch(ref.window);
+        xcb_grab_key(p.c, 1, p.root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, key,
+                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_flush(p.c);
+        return ref;
+    };
+    Reference bare = makeReference(r);
+    Reference dressed = makeReference(p.keycode(XKB_KEY_t));
+    bool dressedReady = false;
+    auto pressReference = [&](Reference &ref) {
+        auto react = [&](xcb_generic_event_t *e) {
+            if ((e->response_type & 0x7f) != XCB_KEY_PRESS)
+                return;
+            const auto *press = reinterpret_cast<xcb_key_press_event_t *>(e);
+            if (press->detail != ref.key)
+                return;
+            xcb_map_window(p.c, ref.window);
+            xcb_client_message_event_t m;
+            std::memset(&m, 0, sizeof m);
+            m.response_type = XCB_CLIENT_MESSAGE;
+            m.format = 32;
+            m.window = ref.window;
+            m.type = active;
+            m.data.data32[0] = 2;
+            m.data.data32[1] = press->time;
+            xcb_send_event(p.c, 0, p.root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char *>(&m));
+            xcb_flush(p.c);
+        };
         pause(settleMs);
         dropQueued(p);
-        const double ms = timePress(p, bare, {ctrl, alt, r}, react);
+        notePress(&ref == &bare ? "reference" : "dressed reference", -1, 0);
+        QElapsedTimer t;
+        t.start();
+        const double ms =
+            timePress(p, ref.window, {ctrl, alt, ref.key}, [&](xcb_generic_event_t *e) {
+                noteEvent(t, e);
+                react(e);
+            });
         if (ms < 0)
             return false;
-        reference.push_back(ms);
-        xcb_unmap_window(p.c, bare);
+        ref.ms.push_back(ms);
+        xcb_unmap_window(p.c, ref.window);
         xcb_flush(p.c);
-        return waitHidden(p, bare);
+        return waitHidden(p, ref.window);
     };
 
     std::vector<double> first, again;
@@ -240,6 +269,10 @@ int main(int argc, char **argv)
             return 1;
         }
         first.push_back(ms);
+        if (!dressedReady) {
+            p.copyProperties(window, dressed.window);
+            dressedReady = true;
+        }
 
         // Esc hides it to the tray; the hotkey brings it back.
         for (int k = 0; k < reshows; ++k) {
@@ -274,8 +307,8 @@ int main(int argc, char **argv)
         pause(pauseMs);
 
         for (int k = 0; k <= reshows; ++k) {
-            if (!pressReference()) {
-                std::fprintf(stderr, "round %d: the reference window did not come\n", i);
+            if (!pressReference(bare) || !pressReference(dressed)) {
+                std::fprintf(stderr, "round %d: a reference window did not come\n", i);
                 return 1;
             }
         }
@@ -286,10 +319,14 @@ int main(int argc, char **argv)
                 rounds, reshows, settleMs);
     report("tavolin: first show", first);
     report("tavolin: re-show after Esc", again);
-    report("reference: bare xcb window", reference);
-    std::printf("ratio of medians first show/reference: %.2f\n", median(first) / median(reference));
-    if (!again.empty())
+    report("reference: bare xcb window", bare.ms);
+    report("reference: bare, dressed as ours", dressed.ms);
+    std::printf("ratio of medians first show/reference: %.2f\n", median(first) / median(bare.ms));
+    if (!again.empty()) {
         std::printf("ratio of medians re-show/reference:    %.2f\n",
-                    median(again) / median(reference));
+                    median(again) / median(bare.ms));
+        std::printf("ratio of medians re-show/dressed:      %.2f\n",
+                    median(again) / median(dressed.ms));
+    }
     return 0;
 }
