@@ -1,8 +1,16 @@
 #include "SwayIpc.h"
 
+#include <QFile>
 #include <QJsonDocument>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +47,88 @@ bool takeMessage(QByteArray &buffer, quint32 &type, QByteArray &payload)
     return true;
 }
 
+qint64 nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A connected, non-blocking stream socket to the path; -1 when there is none.
+int connectTo(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // A local connect completes or fails at once.
+    int r;
+    do {
+        r = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits until the socket can be read or written, up to the deadline.
+bool waitFor(int fd, short events, qint64 deadlineMs)
+{
+    for (;;) {
+        const qint64 left = deadlineMs - nowMs();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, int(left));
+        if (r > 0)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+bool writeAll(int fd, const QByteArray &data, qint64 deadlineMs)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n =
+            ::send(fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadlineMs))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// Appends what can be read now. False at the end of the stream or on an error.
+bool readAvailable(int fd, QByteArray &buffer)
+{
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            buffer.append(chunk, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<SwayIpc> SwayIpc::connectToSession()
@@ -54,40 +144,48 @@ std::shared_ptr<SwayIpc> SwayIpc::connectToSession()
 
 SwayIpc::SwayIpc(const QString &socketPath, QObject *parent) : QObject(parent)
 {
-    m_requests.connectToServer(socketPath);
-    if (!m_requests.waitForConnected(ReplyTimeoutMs))
+    m_requests = connectTo(socketPath);
+    if (m_requests < 0)
         return;
-    m_events.connectToServer(socketPath);
-    if (!m_events.waitForConnected(ReplyTimeoutMs)) {
-        m_requests.abort();
+    m_events = connectTo(socketPath);
+    if (m_events < 0) {
+        ::close(m_requests);
+        m_requests = -1;
         return;
     }
-    connect(&m_events, &QLocalSocket::readyRead, this, &SwayIpc::readEvents);
+    m_eventNotifier = std::make_unique<QSocketNotifier>(m_events, QSocketNotifier::Read);
+    connect(m_eventNotifier.get(), &QSocketNotifier::activated, this, &SwayIpc::readEvents);
 }
 
-SwayIpc::~SwayIpc() = default;
+SwayIpc::~SwayIpc()
+{
+    closeEvents();
+    if (m_requests >= 0)
+        ::close(m_requests);
+}
 
 bool SwayIpc::isConnected() const
 {
-    return m_requests.state() == QLocalSocket::ConnectedState;
+    return m_requests >= 0;
 }
 
 std::optional<QByteArray> SwayIpc::request(quint32 type, const QByteArray &payload)
 {
     if (!isConnected())
         return std::nullopt;
-    m_requests.write(message(type, payload));
-    if (!m_requests.waitForBytesWritten(ReplyTimeoutMs))
-        return std::nullopt;
+    const qint64 deadline = nowMs() + ReplyTimeoutMs;
+    bool ok = writeAll(m_requests, message(type, payload), deadline);
     QByteArray buffer;
     quint32 replyType = 0;
     QByteArray reply;
-    while (!takeMessage(buffer, replyType, reply)) {
-        if (!m_requests.bytesAvailable() && !m_requests.waitForReadyRead(ReplyTimeoutMs))
-            return std::nullopt;
-        buffer += m_requests.readAll();
-    }
-    return reply;
+    while (ok && !takeMessage(buffer, replyType, reply))
+        ok = waitFor(m_requests, POLLIN, deadline) && readAvailable(m_requests, buffer);
+    if (ok)
+        return reply;
+    // A reply that did not come whole would be taken for the next one's start.
+    ::close(m_requests);
+    m_requests = -1;
+    return std::nullopt;
 }
 
 bool SwayIpc::runCommand(const QString &command, QString *error)
@@ -133,20 +231,34 @@ bool SwayIpc::subscribe(const QStringList &events)
     }
     if (wanted.isEmpty())
         return true;
-    if (m_events.state() != QLocalSocket::ConnectedState)
+    if (m_events < 0)
         return false;
     // The reply comes on the event connection, and is read there as any event.
-    m_events.write(
+    const QByteArray request =
         message(Subscribe,
-                QJsonDocument(QJsonArray::fromStringList(wanted)).toJson(QJsonDocument::Compact)));
-    m_events.flush();
+                QJsonDocument(QJsonArray::fromStringList(wanted)).toJson(QJsonDocument::Compact));
+    if (!writeAll(m_events, request, nowMs() + ReplyTimeoutMs)) {
+        closeEvents();
+        return false;
+    }
     m_subscribed += wanted;
     return true;
 }
 
+void SwayIpc::closeEvents()
+{
+    m_eventNotifier.reset();
+    if (m_events >= 0)
+        ::close(m_events);
+    m_events = -1;
+}
+
 void SwayIpc::readEvents()
 {
-    m_eventBuffer += m_events.readAll();
+    if (!readAvailable(m_events, m_eventBuffer)) {
+        // sway went away: the events that came whole are still handled.
+        m_eventNotifier->setEnabled(false);
+    }
     quint32 type = 0;
     QByteArray payload;
     while (takeMessage(m_eventBuffer, type, payload)) {

@@ -3,15 +3,16 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocalSocket>
 #include <QObject>
+#include <QSocketNotifier>
 
 #include <memory>
 #include <optional>
 
 // A client of sway's IPC socket ($SWAYSOCK): requests on one connection, the
 // events we subscribe to on another, so that a reply is never mistaken for
-// an event.
+// an event. The two are plain Unix sockets: Qt's local socket would bring
+// its network library, and that library's own, into every start.
 class SwayIpc : public QObject
 {
     Q_OBJECT
@@ -43,9 +44,11 @@ Q_SIGNALS:
 private:
     std::optional<QByteArray> request(quint32 type, const QByteArray &payload);
     void readEvents();
+    void closeEvents();
 
-    QLocalSocket m_requests;
-    QLocalSocket m_events;
+    int m_requests = -1;
+    int m_events = -1;
+    std::unique_ptr<QSocketNotifier> m_eventNotifier;
     QByteArray m_eventBuffer;
     QStringList m_subscribed;
 };
