@@ -27,7 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies are the libraries the binary links, from dpkg-shlibdeps
-# (Debian's Qt keeps its X11 platform plugin in libqt6gui6).
+# (Debian's Qt keeps its X11 platform plugin in libqt6gui6). GIO, loaded on
+# first use rather than linked, ships in libglib2.0-0 beside GLib, which is.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # On a Wayland session the program runs natively through Qt's Wayland plugin,
 # which it loads rather than links; without it it keeps to the X display.
