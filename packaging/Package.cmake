@@ -32,7 +32,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # On a Wayland session the program runs natively through Qt's Wayland plugin,
 # which it loads rather than links; without it it keeps to the X display.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# On sway the layout registry names the layouts; without it the list shows
+# sway's own descriptions.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, libxkbregistry0")
 # Without these the umask of whoever builds decides the modes in the package.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -8,6 +8,9 @@
 
 #include <xkbcommon/xkbregistry.h>
 
+#include <dlfcn.h>
+#include <type_traits>
+
 namespace {
 
 QJsonArray layoutNames(const QJsonObject &input)
@@ -73,21 +76,44 @@ QJsonObject SwayKeyboardLayouts::mainKeyboard()
 
 QString SwayKeyboardLayouts::layoutCodeOf(const QString &description)
 {
-    // The registry is read once: it is the system's list of layouts.
+    // The registry is read once: it is the system's list of layouts. Its
+    // library (with the XML parser it reads with) is loaded for it then,
+    // only in the sway sessions that ask, not at every start.
     static const QHash<QString, QString> codes = [] {
         QHash<QString, QString> byDescription;
-        rxkb_context *context = rxkb_context_new(RXKB_CONTEXT_NO_FLAGS);
+        void *library = ::dlopen("libxkbregistry.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return byDescription; // the entries then keep sway's descriptions
+        const auto symbol = [library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(library, name));
+            return function != nullptr;
+        };
+        decltype(&rxkb_context_new) contextNew = nullptr;
+        decltype(&rxkb_context_parse_default_ruleset) parseDefault = nullptr;
+        decltype(&rxkb_layout_first) first = nullptr;
+        decltype(&rxkb_layout_next) next = nullptr;
+        decltype(&rxkb_layout_get_description) descriptionOf = nullptr;
+        decltype(&rxkb_layout_get_name) nameOf = nullptr;
+        decltype(&rxkb_context_unref) contextUnref = nullptr;
+        if (!symbol(contextNew, "rxkb_context_new") ||
+            !symbol(parseDefault, "rxkb_context_parse_default_ruleset") ||
+            !symbol(first, "rxkb_layout_first") || !symbol(next, "rxkb_layout_next") ||
+            !symbol(descriptionOf, "rxkb_layout_get_description") ||
+            !symbol(nameOf, "rxkb_layout_get_name") || !symbol(contextUnref, "rxkb_context_unref"))
+            return byDescription;
+        rxkb_context *context = contextNew(RXKB_CONTEXT_NO_FLAGS);
         if (!context)
             return byDescription;
-        if (rxkb_context_parse_default_ruleset(context)) {
-            for (rxkb_layout *l = rxkb_layout_first(context); l; l = rxkb_layout_next(l)) {
-                const QString text = QString::fromUtf8(rxkb_layout_get_description(l));
+        if (parseDefault(context)) {
+            for (rxkb_layout *l = first(context); l; l = next(l)) {
+                const QString text = QString::fromUtf8(descriptionOf(l));
                 // A variant's description is its own; the code is the layout's.
                 if (!byDescription.contains(text))
-                    byDescription.insert(text, QString::fromUtf8(rxkb_layout_get_name(l)));
+                    byDescription.insert(text, QString::fromUtf8(nameOf(l)));
             }
         }
-        rxkb_context_unref(context);
+        contextUnref(context);
         return byDescription;
     }();
     return codes.value(description);
