@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <poll.h>
 #include <vector>
@@ -99,6 +100,24 @@ struct Probe
             std::free(e);
         }
         return true;
+    }
+    // What the least X client does on its hotkey: maps its window and asks
+    // the window manager to activate it, with the press's time.
+    void mapAndActivate(xcb_window_t w, xcb_atom_t activeWindowAtom, xcb_timestamp_t time)
+    {
+        xcb_map_window(c, w);
+        xcb_client_message_event_t m;
+        std::memset(&m, 0, sizeof m);
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = w;
+        m.type = activeWindowAtom;
+        m.data.data32[0] = 2; // source: a pager, which window managers obey
+        m.data.data32[1] = time;
+        xcb_send_event(c, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&m));
+        xcb_flush(c);
     }
     // Puts every property of `from` on `to`, but those that name other
     // windows of the owner (its client leader, its user-time window), which

@@ -200,20 +200,7 @@ int main(int argc, char **argv)
             const auto *press = reinterpret_cast<xcb_key_press_event_t *>(e);
             if (press->detail != ref.key)
                 return;
-            xcb_map_window(p.c, ref.window);
-            xcb_client_message_event_t m;
-            std::memset(&m, 0, sizeof m);
-            m.response_type = XCB_CLIENT_MESSAGE;
-            m.format = 32;
-            m.window = ref.window;
-            m.type = active;
-            m.data.data32[0] = 2;
-            m.data.data32[1] = press->time;
-            xcb_send_event(p.c, 0, p.root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
-                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char *>(&m));
-            xcb_flush(p.c);
+            p.mapAndActivate(ref.window, active, press->time);
         };
         pause(settleMs);
         dropQueued(p);

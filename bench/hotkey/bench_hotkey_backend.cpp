@@ -108,20 +108,7 @@ int bench(int argc, char **argv)
                 if ((e->response_type & 0x7f) != XCB_KEY_PRESS)
                     return;
                 const auto *press = reinterpret_cast<xcb_key_press_event_t *>(e);
-                xcb_map_window(p.c, bare);
-                xcb_client_message_event_t m;
-                std::memset(&m, 0, sizeof m);
-                m.response_type = XCB_CLIENT_MESSAGE;
-                m.format = 32;
-                m.window = bare;
-                m.type = active;
-                m.data.data32[0] = 2;
-                m.data.data32[1] = press->time;
-                xcb_send_event(p.c, 0, p.root,
-                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
-                                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                               reinterpret_cast<const char *>(&m));
-                xcb_flush(p.c);
+                p.mapAndActivate(bare, active, press->time);
             };
             for (int i = 0; i < rounds && !failed; ++i) {
                 const double ms = timePress(p, bare, {ctrl, alt, r}, react);
