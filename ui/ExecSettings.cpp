@@ -13,7 +13,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 
@@ -436,10 +437,16 @@ void TMainForm::fillCatalogue()
         return;
     if (QWindow *window = windowHandle(); window && isVisible()) {
         // Until the window is painted, or a moment has passed; input waits.
-        QElapsedTimer waited;
-        waited.start();
-        while (!window->isExposed() && waited.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+        // Each turn sleeps until something comes (the timer at the latest),
+        // so the wait leaves the processor to the window system meanwhile.
+        QDeadlineTimer deadline(200);
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer); // never before the deadline
+        wake.start(200);
+        while (!window->isExposed() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     std::unique_ptr<IniFile> ini = std::move(m_unfilledCatalogue);

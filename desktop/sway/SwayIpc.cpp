@@ -1,5 +1,6 @@
 #include "SwayIpc.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -9,7 +10,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -47,13 +47,6 @@ bool takeMessage(QByteArray &buffer, quint32 &type, QByteArray &payload)
     return true;
 }
 
-qint64 nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // A connected, non-blocking stream socket to the path; -1 when there is none.
 int connectTo(const QString &path)
 {
@@ -79,10 +72,10 @@ int connectTo(const QString &path)
 }
 
 // Waits until the socket can be read or written, up to the deadline.
-bool waitFor(int fd, short events, qint64 deadlineMs)
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
 {
     for (;;) {
-        const qint64 left = deadlineMs - nowMs();
+        const qint64 left = deadline.remainingTime();
         if (left <= 0)
             return false;
         pollfd p{fd, events, 0};
@@ -94,7 +87,7 @@ bool waitFor(int fd, short events, qint64 deadlineMs)
     }
 }
 
-bool writeAll(int fd, const QByteArray &data, qint64 deadlineMs)
+bool writeAll(int fd, const QByteArray &data, const QDeadlineTimer &deadline)
 {
     qsizetype done = 0;
     while (done < data.size()) {
@@ -106,7 +99,7 @@ bool writeAll(int fd, const QByteArray &data, qint64 deadlineMs)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadlineMs))
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline))
             continue;
         return false;
     }
@@ -173,7 +166,7 @@ std::optional<QByteArray> SwayIpc::request(quint32 type, const QByteArray &paylo
 {
     if (!isConnected())
         return std::nullopt;
-    const qint64 deadline = nowMs() + ReplyTimeoutMs;
+    const QDeadlineTimer deadline(ReplyTimeoutMs);
     bool ok = writeAll(m_requests, message(type, payload), deadline);
     QByteArray buffer;
     quint32 replyType = 0;
@@ -237,7 +230,7 @@ bool SwayIpc::subscribe(const QStringList &events)
     const QByteArray request =
         message(Subscribe,
                 QJsonDocument(QJsonArray::fromStringList(wanted)).toJson(QJsonDocument::Compact));
-    if (!writeAll(m_events, request, nowMs() + ReplyTimeoutMs)) {
+    if (!writeAll(m_events, request, QDeadlineTimer(ReplyTimeoutMs))) {
         closeEvents();
         return false;
     }
