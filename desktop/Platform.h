@@ -7,6 +7,7 @@ class KeyNames;
 class KeyboardLayouts;
 class Shell;
 class TrayIcon;
+class WindowParking;
 
 // The desktop services the main window uses. main() fills it with the real
 // backends; tests fill it with fakes. The bundle does not own the services.
@@ -19,6 +20,7 @@ struct Platform
     KeyboardLayouts &layouts;
     KeyNames &keyNames;
     Clock &clock;
+    WindowParking &parking;
     // False where the window system places windows itself and a client's own
     // position means nothing (Wayland): the window is then not centred by
     // us, and the position read from the settings is kept as it was read.

@@ -11,6 +11,7 @@
 #include "x11/X11Keyboard.h"
 #include "x11/X11KeyboardLayouts.h"
 #include "x11/X11TrayHostWatch.h"
+#include "x11/X11WindowParking.h"
 #include "xdg/XdgShell.h"
 #include "xkb/XkbKeyNames.h"
 
@@ -31,6 +32,8 @@ struct RealPlatform::Services
     std::unique_ptr<HotkeyService> hotkeys;
     std::unique_ptr<KeyboardLayouts> layouts;
     std::unique_ptr<KeyNames> keyNames;
+    std::unique_ptr<X11WindowParking> x11Parking;
+    NullWindowParking noParking;
     std::vector<std::shared_ptr<QObject>> shared;
     std::unique_ptr<BusOpenService> openService;
     SteadyClock clock;
@@ -74,6 +77,8 @@ RealPlatform::RealPlatform() : m(std::make_unique<Services>())
             m->hotkeys = std::make_unique<X11HotkeyService>(*m->keyboard);
             m->layouts = std::make_unique<X11KeyboardLayouts>(*m->keyboard);
             m->keyNames = std::make_unique<XkbKeyNames>(*m->keyboard);
+            m->x11Parking = std::make_unique<X11WindowParking>(*m->keyboard);
+            QCoreApplication::instance()->installNativeEventFilter(m->x11Parking.get());
             return;
         }
         m->keyboard.reset();
@@ -90,6 +95,9 @@ RealPlatform::~RealPlatform()
 {
     m->openService.reset();
     // The services use the keyboard; it goes last.
+    if (m->x11Parking && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m->x11Parking.get());
+    m->x11Parking.reset();
     m->keyNames.reset();
     m->layouts.reset();
     m->hotkeys.reset();
@@ -103,9 +111,15 @@ RealPlatform::~RealPlatform()
 
 Platform RealPlatform::bundle()
 {
-    return Platform{
-        m->shell,    m->dialogs,   m->tray,  *m->hotkeys,
-        *m->layouts, *m->keyNames, m->clock, runningWindowSystem() != WindowSystem::Wayland};
+    return Platform{m->shell,
+                    m->dialogs,
+                    m->tray,
+                    *m->hotkeys,
+                    *m->layouts,
+                    *m->keyNames,
+                    m->clock,
+                    m->x11Parking ? static_cast<WindowParking &>(*m->x11Parking) : m->noParking,
+                    runningWindowSystem() != WindowSystem::Wayland};
 }
 
 void RealPlatform::publishOpenInterface()

@@ -1,4 +1,5 @@
 #include "Exec.h"
+#include "WindowParking.h"
 
 #include "AboutUnit.h"
 #include "CatalogueModel.h"
@@ -173,6 +174,7 @@ TMainForm::~TMainForm()
     // reach the handlers that use those members.
     disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
+    m_platform.parking.setRestoredElsewhere({});
     delete findChild<QObject *>(QStringLiteral("LayoutKeysWatch"), Qt::FindDirectChildrenOnly);
 }
 

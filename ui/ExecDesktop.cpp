@@ -67,7 +67,7 @@ void TMainForm::wireDesktop()
             });
     connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,
             &TMainForm::btnReFreshLayoutsLstClick);
-    m_programLayout = new ProgramLayout(m_platform.layouts, this);
+    m_programLayout = new ProgramLayout(m_platform.layouts, m_platform.parking, this);
     // Queued: a change is judged by the focus that the keys typed before it
     // have left. A change made just after a Tab out of the code field may be
     // told before that Tab is handled, and would be refused.

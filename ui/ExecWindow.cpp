@@ -15,7 +15,9 @@
 #include "HideRule.h"
 #include "HotkeyService.h"
 #include "LinkLabel.h"
+#include "ProgramLayout.h"
 #include "TrayIcon.h"
+#include "WindowParking.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,6 +95,12 @@ void TMainForm::wireWindow()
     connect(&m_platform.tray, &TrayIcon::clicked, this, &TMainForm::RxTrayIcon1Click,
             Qt::QueuedConnection);
     connect(this, &TMainForm::applicationMinimized, this, &TMainForm::AppDeactivate);
+    // A parked window that a pager or the window manager's own list brought
+    // back is shown, as if opened.
+    m_platform.parking.setRestoredElsewhere([this](QWidget *window) {
+        if (window == this && m_appState == AppState::Hidden)
+            QMetaObject::invokeMethod(this, &TMainForm::Open1Click, Qt::QueuedConnection);
+    });
     // The application's deactivation arrives through the queue, after the
     // switch to the other program has happened.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -246,7 +254,7 @@ void TMainForm::AppDeactivate()
 
 void TMainForm::Open1Click()
 {
-    if (!isVisible())
+    if (!isVisible() || m_platform.parking.isParked(this))
         m_awaitingActivation = true;
     showApplicationNormally();
     showAndFront();
@@ -365,6 +373,17 @@ void TMainForm::hideApplication()
 {
     m_appState = AppState::Hidden;
     suspendOwnedWindows();
+    // Parked, the window stays with the window manager, out of sight, and
+    // comes back without being managed anew.
+    if (m_platform.parking.isParked(this))
+        return;
+    if (m_platform.parking.park(this)) {
+        // Hidden now, though the focus leaves only when the window manager
+        // has taken the window away: the program's layout goes at once.
+        if (m_programLayout)
+            m_programLayout->update();
+        return;
+    }
     hide();
 }
 
@@ -372,6 +391,10 @@ void TMainForm::minimizeToTaskbar()
 {
     m_appState = AppState::Minimized; // first, so the state change is not taken for the user's
     suspendOwnedWindows();
+    // A parked window is iconic already: given back as it is, it is a
+    // minimized window in the taskbar.
+    if (m_platform.parking.release(this))
+        return;
     if (isVisible()) {
         if (!isMinimized())
             showMinimized();
@@ -391,6 +414,10 @@ void TMainForm::minimizeToTaskbar()
 void TMainForm::showApplicationNormally()
 {
     m_appState = AppState::Shown; // first, so the state change is not taken for the user's
+    if (m_platform.parking.unpark(this)) {
+        resumeOwnedWindows();
+        return;
+    }
     if (m_startIconicHint && !isVisible()) {
         // Our minimize of a window that was off the screen told the window
         // system to start it iconic, and a window shown again from hidden
@@ -453,6 +480,10 @@ void TMainForm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     switch (event->type()) {
     case QEvent::WindowStateChange:
+        // Parking iconifies the window and unparking restores it: neither is
+        // the user's.
+        if (m_platform.parking.isMoving(this))
+            break;
         if (isMinimized() && m_appState == AppState::Shown) {
             // The user minimized the window: the application's minimize event.
             m_appState = AppState::Minimized;

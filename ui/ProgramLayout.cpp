@@ -1,14 +1,16 @@
 #include "ProgramLayout.h"
 
 #include "KeyboardLayouts.h"
+#include "WindowParking.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
 
-ProgramLayout::ProgramLayout(KeyboardLayouts &layouts, QWidget *window)
-    : QObject(window), m_layouts(layouts), m_window(window)
+ProgramLayout::ProgramLayout(KeyboardLayouts &layouts, const WindowParking &parking,
+                             QWidget *window)
+    : QObject(window), m_layouts(layouts), m_parking(parking), m_window(window)
 {
     // Direct: a change is told in the order the system made it, so that one
     // made just before the focus came or went is counted on its own side.
@@ -35,7 +37,9 @@ bool ProgramLayout::windowHasFocus() const
     // The window system's focus, as Qt's window layer has it: the widget
     // layer forgets the active window when it hides, but does not learn it
     // again when a window that kept the system's focus shows again.
-    if (!m_window->isVisible())
+    // Parked, the window is hidden though it keeps the system's focus a
+    // moment longer.
+    if (!m_window->isVisible() || m_parking.isParked(m_window))
         return false;
     const QWindow *focus = QGuiApplication::focusWindow();
     if (!focus)

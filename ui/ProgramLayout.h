@@ -6,6 +6,7 @@
 
 class KeyboardLayouts;
 class QWidget;
+class WindowParking;
 
 // The keyboard layout as the program's own. Where the window system keeps one
 // layout for the whole session (X11's groups, a compositor's keyboard), a
@@ -16,7 +17,7 @@ class QWidget;
 // its windows) comes back with the focus.
 //
 // The program's windows are `window` and the windows it owns (its dialogs),
-// while `window` is shown. The rule follows them by itself, so that it never
+// while `window` is shown and not parked. The rule follows them by itself, so that it never
 // calls into a window that is being destroyed.
 class ProgramLayout : public QObject
 {
@@ -24,7 +25,11 @@ class ProgramLayout : public QObject
 public:
     // Create it before anything else that follows the application's focus:
     // a change of the focus settles the program's layout first.
-    ProgramLayout(KeyboardLayouts &layouts, QWidget *window);
+    ProgramLayout(KeyboardLayouts &layouts, const WindowParking &parking, QWidget *window);
+
+    // Looks again whether the program has the focus: for a change that the
+    // window does not announce itself, as parking it.
+    void update();
 
     bool isFocused() const { return m_focused; }
 
@@ -40,11 +45,11 @@ protected:
 
 private:
     bool windowHasFocus() const;
-    void update();
     void setFocused(bool focused);
     void onLayoutChanged(quint32 from, quint32 to);
 
     KeyboardLayouts &m_layouts;
+    const WindowParking &m_parking;
     QWidget *m_window;
     bool m_focused = false;
     quint32 m_others = 0;         // in force when the focus came

@@ -95,7 +95,7 @@ int main(int argc, char **argv)
     FakePlatform fake;
     SteadyClock clock; // the real monotonic clock, so the counter really changes
     Platform platform{fake.shell,   fake.dialogs,  fake.tray, fake.hotkeys,
-                      fake.layouts, fake.keyNames, clock};
+                      fake.layouts, fake.keyNames, clock,     fake.parking};
     TMainForm form(platform);
     form.chbUsePredefinedCombs->setChecked(false); // the stopping Run launches nothing
     form.show();

@@ -1,4 +1,5 @@
 #include "X11Keyboard.h"
+#include "XcbReply.h"
 
 #include "xkb/KeymapLookup.h"
 
@@ -27,17 +28,6 @@ struct XkbAnyEvent
     uint16_t sequence;
     xcb_timestamp_t time;
     uint8_t deviceID;
-};
-
-template<typename T> struct Reply
-{
-    T *p;
-    explicit Reply(T *reply) : p(reply) {}
-    ~Reply() { std::free(p); }
-    Reply(const Reply &) = delete;
-    Reply &operator=(const Reply &) = delete;
-    T *operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
 };
 
 } // namespace

@@ -8,12 +8,15 @@
 #include "Platform.h"
 #include "Shell.h"
 #include "TrayIcon.h"
+#include "WindowParking.h"
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 
@@ -201,6 +204,44 @@ public:
     int virtualKeyOfNativeKey(quint32 code) const override { return nativeKeys.value(code); }
 };
 
+// A window manager that can park the window, when `available`: a parked
+// window stays visible to Qt and is off the screen until it is unparked.
+class FakeWindowParking final : public WindowParking
+{
+public:
+    bool park(QWidget *window) override
+    {
+        if (!available || !window->isVisible())
+            return false;
+        calls.append(QStringLiteral("park"));
+        parked = window;
+        return true;
+    }
+    bool unpark(QWidget *window) override { return leave(window, QStringLiteral("unpark")); }
+    bool release(QWidget *window) override { return leave(window, QStringLiteral("release")); }
+    bool isParked(const QWidget *window) const override { return window && parked == window; }
+    bool isMoving(const QWidget *window) const override { return isParked(window); }
+    void setRestoredElsewhere(std::function<void(QWidget *)> handler) override
+    {
+        restoredElsewhere = std::move(handler);
+    }
+
+    bool available = false;
+    QStringList calls;
+    QPointer<QWidget> parked;
+    std::function<void(QWidget *)> restoredElsewhere;
+
+private:
+    bool leave(QWidget *window, const QString &call)
+    {
+        if (!isParked(window))
+            return false;
+        calls.append(call);
+        parked = nullptr;
+        return true;
+    }
+};
+
 class FakeClock final : public Clock
 {
 public:
@@ -218,5 +259,9 @@ struct FakePlatform
     FakeKeyNames keyNames;
     FakeClock clock;
 
-    Platform bundle() { return Platform{shell, dialogs, tray, hotkeys, layouts, keyNames, clock}; }
+    FakeWindowParking parking;
+    Platform bundle()
+    {
+        return Platform{shell, dialogs, tray, hotkeys, layouts, keyNames, clock, parking};
+    }
 };

@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace E2E;
 
@@ -88,6 +89,28 @@ Window openWithCtrlAlt(XDisplay &x, const TavolinProcess &tavolin, KeyCode key)
     return 0;
 }
 
+// WM_HINTS say the window takes the focus (no input field: it does).
+bool takesFocus(XDisplay &x, Window w)
+{
+    const QByteArray hints = x.property(w, "WM_HINTS");
+    if (hints.size() < 8)
+        return true;
+    quint32 flags = 0, input = 0;
+    std::memcpy(&flags, hints.constData(), 4);
+    std::memcpy(&input, hints.constData() + 4, 4);
+    return !(flags & 1) || input != 0;
+}
+
+// WM_STATE as the window manager set it: 1 normal, 3 iconic, 0 none (withdrawn).
+int wmState(XDisplay &x, Window w)
+{
+    const QByteArray state = x.property(w, "WM_STATE");
+    quint32 value = 0;
+    if (state.size() >= 4)
+        std::memcpy(&value, state.constData(), 4);
+    return int(value);
+}
+
 QList<Window> windowsTitledTavolin(XDisplay &x, qint64 pid)
 {
     QList<Window> shown;
@@ -152,6 +175,75 @@ private Q_SLOTS:
             },
             10000));
         QCOMPARE(found.first().arguments, QStringList{QStringLiteral("opened-by-hotkey")});
+    }
+
+    // Hidden with Esc, the window stays with the window manager, so that the
+    // hotkey brings it back without being managed anew; meanwhile it cannot
+    // be seen or reached: iconic, skipped by the taskbar and the pager,
+    // refusing the focus, so out of the window manager's Alt+Tab too. Twice,
+    // so that a window that came back parks again as the first time.
+    void aHiddenWindowIsOutOfReachUntilTheHotkey()
+    {
+        XSession session(XSession::Desktop);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "AllowHotKey=1\n"
+                                 "HotKey=Ctrl+Alt+Q\n"
+                                 "SwitchKeybLayout=0\n"
+                                 "WaitForTime=0\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+                 tavolin.standardError().constData());
+        const Window other = x.createOtherWindow();
+        QVERIFY(other != 0);
+        const QString skipTaskbar = QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR");
+        const QString skipPager = QStringLiteral("_NET_WM_STATE_SKIP_PAGER");
+
+        Window window = 0;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+q")}).ok());
+            window = tavolin.waitForMainWindow();
+            QVERIFY2(window != 0, tavolin.standardError().constData());
+            QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+            // Back on the screen, it is an ordinary window again.
+            QCOMPARE(wmState(x, window), 1);
+            QVERIFY(takesFocus(x, window));
+            QVERIFY(!x.info(window).netWmState.contains(skipTaskbar));
+            QVERIFY(!x.info(window).netWmState.contains(skipPager));
+
+            QVERIFY(x.tapKey(QStringLiteral("Escape")));
+            QVERIFY(x.waitForNotViewable(window));
+            QVERIFY2(x.waitUntil(
+                         [&] {
+                             const QStringList states = x.info(window).netWmState;
+                             return wmState(x, window) == 3 && states.contains(skipTaskbar) &&
+                                    states.contains(skipPager);
+                         },
+                         5000),
+                     qPrintable(x.info(window).netWmState.join(u' ')));
+            QVERIFY(!takesFocus(x, window));
+
+            // The window manager's switcher passes it by.
+            QVERIFY(session.focusWindow(other));
+            QVERIFY(session.xdotool({QStringLiteral("key"), QStringLiteral("alt+Tab")}).ok());
+            x.waitUntil([] { return false; }, 300);
+            QCOMPARE(x.mapState(window), MapState::Unmapped);
+            QVERIFY(!x.isSameOrAncestor(window, x.inputFocus()));
+        }
+
+        // Brought back by something else (a pager, a script): an ordinary
+        // window again, that has the focus, and the icon goes as after a show.
+        const Window icon = x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid());
+        QVERIFY(icon != 0);
+        QVERIFY(session.xdotool({QStringLiteral("windowactivate"), QString::number(window)}).ok());
+        QVERIFY(x.waitForViewable(window));
+        QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+        QVERIFY(x.waitUntil([&] { return takesFocus(x, window); }, 5000));
+        QVERIFY(!x.info(window).netWmState.contains(skipTaskbar));
+        QVERIFY(x.waitUntil([&] { return x.mapState(icon) != MapState::Viewable; }, 5000));
+        QVERIFY(tavolin.isRunning());
     }
 
     // A combination read from the file is the key that the group in force

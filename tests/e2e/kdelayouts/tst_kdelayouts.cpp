@@ -158,8 +158,8 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         FakePlatform fake;
         KdeKeyboardLayouts layouts(plasma.bus.connection());
-        const Platform platform{fake.shell, fake.dialogs,  fake.tray, fake.hotkeys,
-                                layouts,    fake.keyNames, fake.clock};
+        const Platform platform{fake.shell, fake.dialogs,  fake.tray,  fake.hotkeys,
+                                layouts,    fake.keyNames, fake.clock, fake.parking};
         TMainForm form(platform);
         form.btnReFreshLayoutsLstClick();
         QCOMPARE(form.lstLayoutsList->count(), 3);

@@ -30,6 +30,14 @@ QList<Window> managedWindows(XDisplay &x)
     return windows;
 }
 
+// In the taskbar: a client of the window manager that the taskbar is not told
+// to skip. A window parked out of sight stays a client, with the skip.
+bool inTaskbar(XDisplay &x, Window w)
+{
+    return managedWindows(x).contains(w) &&
+           !x.info(w).netWmState.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s);
+}
+
 // WM_STATE as the window manager set it: 1 normal, 3 iconic, 0 none (withdrawn).
 int wmState(XDisplay &x, Window w)
 {
@@ -176,7 +184,7 @@ void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
     QVERIFY2(x.waitForNotViewable(window), qPrintable(said(tavolin)));
     const Window icon = shownTrayIcon(x, tavolin.pid());
     QVERIFY2(icon != 0, qPrintable(said(tavolin)));
-    QVERIFY(x.waitUntil([&] { return !managedWindows(x).contains(window); }, 5000));
+    QVERIFY(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000));
     QVERIFY(tavolin.isRunning());
 
     // And the first click on the icon brings it back, not iconic.

@@ -89,7 +89,8 @@ struct Fixture
                                 fake.hotkeys,
                                 fake.layouts,
                                 fake.keyNames,
-                                fake.clock};
+                                fake.clock,
+                                fake.parking};
         form = std::make_unique<TMainForm>(platform);
         about = std::make_unique<TAboutBox>(fake.shell, form.get());
         form->AboutBox = about.get();
@@ -141,8 +142,11 @@ struct Fixture
         form->MinimizeOnExit->setChecked(true);
         form->close();
         clearRecords();
-        return !form->isVisible() && !form->isEnding();
+        return isOutOfSight() && !form->isEnding();
     }
+
+    // Withdrawn, or parked with the window manager (still visible to Qt).
+    bool isOutOfSight() const { return !form->isVisible() || fake.parking.isParked(form.get()); }
 
     void clearRecords()
     {
@@ -156,7 +160,7 @@ struct Fixture
     // A folder where the file should be: every save fails.
     bool blockSaves() const { return QDir().mkpath(iniPath()); }
 
-    bool isHidden() const { return !form->isVisible() && form->isApplicationMinimized(); }
+    bool isHidden() const { return isOutOfSight() && form->isApplicationMinimized(); }
 };
 
 // Each case says what the window's end state must be.
@@ -220,7 +224,9 @@ private Q_SLOTS:
     void deactivateRule_data();
     void deactivateRule();
     void deactivationIsQueuedFromTheApplication();
+    void lateDeactivationDoesNotHideTheReopenedWindow_data();
     void lateDeactivationDoesNotHideTheReopenedWindow();
+    void parkingTakesTheHideAndEveryWayBack();
     void deactivateWhileHiddenChangesNothingVisible();
     void openAction_data();
     void openAction();
@@ -493,18 +499,29 @@ void TestWindow::deactivationIsQueuedFromTheApplication()
 // The window system reports a lost focus late; when the report of the time
 // the window was hidden arrives after the user opened it again, the window
 // stays up, and the next real switch away hides it as ever.
+void TestWindow::lateDeactivationDoesNotHideTheReopenedWindow_data()
+{
+    QTest::addColumn<bool>("parking");
+    QTest::newRow("withdrawn") << false;
+    QTest::newRow("parked") << true;
+}
+
 void TestWindow::lateDeactivationDoesNotHideTheReopenedWindow()
 {
+    QFETCH(bool, parking);
     Fixture f;
+    f.fake.parking.available = parking;
     f.options(true, true, false);
     QVERIFY(f.showWindow());
     QVERIFY(f.hideWindow());
+    QCOMPARE(f.fake.parking.isParked(f.form.get()), parking);
 
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive); // late, still queued
     f.form->Open1Click();
     f.form->Combination->setText(u"nc"_s);
     QCoreApplication::processEvents();
     QVERIFY(f.form->isVisible());
+    QVERIFY(!f.form->isApplicationMinimized());
     QCOMPARE(f.form->Combination->text(), u"nc"_s);
 
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
@@ -512,6 +529,52 @@ void TestWindow::lateDeactivationDoesNotHideTheReopenedWindow()
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
     QCoreApplication::processEvents();
     QVERIFY(f.isHidden());
+}
+
+// Where the window manager can park the window, the hide parks it instead of
+// withdrawing it, once however often the hide path runs; every way back (the
+// icon or the hotkey, the taskbar when the tray goes, a pager) takes it out
+// of the parking first.
+void TestWindow::parkingTakesTheHideAndEveryWayBack()
+{
+    Fixture f;
+    f.fake.parking.available = true;
+    f.options(true, true, false);
+    QVERIFY(f.showWindow());
+
+    f.form->close();
+    QCOMPARE(f.fake.parking.calls, QStringList{u"park"_s});
+    QVERIFY(f.isHidden());
+    QVERIFY(f.form->isVisible()); // the window manager keeps it out of sight
+    QVERIFY(f.fake.tray.active);
+    f.form->FormDeactivate(); // the focus leaves late: the hide path again
+    QCOMPARE(f.fake.parking.calls, QStringList{u"park"_s});
+    QVERIFY(f.isHidden());
+
+    f.form->Open1Click();
+    QCOMPARE(f.fake.parking.calls, (QStringList{u"park"_s, u"unpark"_s}));
+    QVERIFY(!f.form->isApplicationMinimized());
+    QVERIFY(!f.fake.tray.active);
+
+    // Brought back by something else: shown, as if opened.
+    f.form->close();
+    QVERIFY(f.isHidden());
+    f.fake.parking.parked = nullptr;
+    f.fake.parking.restoredElsewhere(f.form.get());
+    QCoreApplication::processEvents();
+    QVERIFY(!f.form->isApplicationMinimized());
+    QVERIFY(!f.fake.tray.active);
+
+    // The tray goes while it is parked, and the hide path runs again (the
+    // focus leaving late): the window must wait in the taskbar, where the
+    // parking would have kept it out of.
+    f.form->close();
+    f.fake.parking.calls.clear();
+    f.fake.tray.setAvailable(false);
+    f.form->FormDeactivate();
+    QCOMPARE(f.fake.parking.calls, QStringList{u"release"_s});
+    QVERIFY(f.form->isApplicationMinimized());
+    QVERIFY(!f.form->isEnding());
 }
 
 void TestWindow::deactivateWhileHiddenChangesNothingVisible()

@@ -1,0 +1,287 @@
+#include "X11WindowParking.h"
+
+#include "X11Keyboard.h"
+#include "XcbReply.h"
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+namespace {
+
+// ICCCM: the WM_HINTS flag that says the input field is set, and the states
+// of WM_CHANGE_STATE.
+constexpr quint32 InputHint = 1;
+constexpr quint32 IconicState = 3;
+constexpr int HintsWords = 9;
+// How long the window manager has to take a window off the screen or put it
+// back before the parking stops waiting for it.
+constexpr int DeadlineMs = 1000;
+
+} // namespace
+
+X11WindowParking::X11WindowParking(X11Keyboard &keyboard) : m_keyboard(keyboard)
+{
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(DeadlineMs);
+    QObject::connect(&m_deadline, &QTimer::timeout, [this] { onDeadline(); });
+}
+
+X11WindowParking::~X11WindowParking() = default;
+
+QList<quint32> X11WindowParking::atomList(quint32 window, quint32 property) const
+{
+    xcb_connection_t *c = m_keyboard.connection();
+    Reply reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 4096), nullptr));
+    QList<quint32> atoms;
+    if (!reply || reply->format != 32)
+        return atoms;
+    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.p));
+    const int count = xcb_get_property_value_length(reply.p) / 4;
+    atoms.reserve(count);
+    for (int i = 0; i < count; ++i)
+        atoms.append(values[i]);
+    return atoms;
+}
+
+bool X11WindowParking::canPark() const
+{
+    if (!m_keyboard.windowManagerRunning())
+        return false;
+    // The window manager must keep the window out of sight, and bring it back
+    // on request.
+    const QList<quint32> supported =
+        atomList(m_keyboard.rootWindow(), m_keyboard.internAtom("_NET_SUPPORTED"));
+    for (const char *name : {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
+                             "_NET_WM_STATE_SKIP_PAGER", "_NET_ACTIVE_WINDOW"}) {
+        const quint32 atom = m_keyboard.internAtom(name);
+        if (!atom || !supported.contains(atom))
+            return false;
+    }
+    return true;
+}
+
+void X11WindowParking::changeState(bool add, const QList<quint32> &states)
+{
+    xcb_connection_t *c = m_keyboard.connection();
+    const quint32 type = m_keyboard.internAtom("_NET_WM_STATE");
+    // A message carries two states.
+    for (qsizetype i = 0; i < states.size(); i += 2) {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = m_window;
+        event.type = type;
+        event.data.data32[0] = add ? 1 : 0;
+        event.data.data32[1] = states.at(i);
+        event.data.data32[2] = i + 1 < states.size() ? states.at(i + 1) : 0;
+        event.data.data32[3] = 1; // source: an application
+        xcb_send_event(c, 0, m_keyboard.rootWindow(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    }
+}
+
+bool X11WindowParking::park(QWidget *window)
+{
+    if (!window || !window->isWindow() || !window->isVisible() || window->isMinimized() ||
+        !window->internalWinId())
+        return false;
+    if (m_phase != Phase::None && m_widget != window)
+        return false; // one window at a time
+    if (!canPark())
+        return false;
+    xcb_connection_t *c = m_keyboard.connection();
+    const auto win = xcb_window_t(window->internalWinId());
+    if (m_phase == Phase::Returning && m_window == win) {
+        // Hidden again before it was back on the screen: what parking
+        // changed is put back first, so that what is read now is its own.
+        restore();
+    }
+    m_widget = window;
+    m_window = win;
+
+    // No focus: a window manager lists in its switcher only windows that
+    // could take it.
+    {
+        Reply hints(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, win, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, HintsWords),
+            nullptr));
+        m_hints.clear();
+        if (hints && hints->format == 32) {
+            const auto *words = static_cast<const quint32 *>(xcb_get_property_value(hints.p));
+            const int count = qMin(xcb_get_property_value_length(hints.p) / 4, HintsWords);
+            for (int i = 0; i < count; ++i)
+                m_hints.append(words[i]);
+        }
+        quint32 parked[HintsWords] = {};
+        for (int i = 0; i < m_hints.size(); ++i)
+            parked[i] = m_hints.at(i);
+        parked[0] |= InputHint;
+        parked[1] = 0;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                            HintsWords, parked);
+    }
+    const quint32 protocols = m_keyboard.internAtom("WM_PROTOCOLS");
+    const quint32 takeFocus = m_keyboard.internAtom("WM_TAKE_FOCUS");
+    m_protocols = atomList(win, protocols);
+    m_protocolsChanged = m_protocols.contains(takeFocus);
+    if (m_protocolsChanged) {
+        QList<quint32> without = m_protocols;
+        without.removeAll(takeFocus);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, protocols, XCB_ATOM_ATOM, 32,
+                            quint32(without.size()), without.constData());
+    }
+
+    // Out of the taskbar, the pager and KDE's switcher: only the states it
+    // did not have already are added, and taken away again later.
+    const QList<quint32> states = atomList(win, m_keyboard.internAtom("_NET_WM_STATE"));
+    m_addedStates.clear();
+    for (const char *name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                             "_KDE_NET_WM_STATE_SKIP_SWITCHER"}) {
+        const quint32 atom = m_keyboard.internAtom(name);
+        if (atom && !states.contains(atom))
+            m_addedStates.append(atom);
+    }
+    changeState(true, m_addedStates);
+
+    // Iconic: the window manager unmaps it and keeps it.
+    xcb_client_message_event_t iconify;
+    std::memset(&iconify, 0, sizeof iconify);
+    iconify.response_type = XCB_CLIENT_MESSAGE;
+    iconify.format = 32;
+    iconify.window = win;
+    iconify.type = m_keyboard.internAtom("WM_CHANGE_STATE");
+    iconify.data.data32[0] = IconicState;
+    xcb_send_event(c, 0, m_keyboard.rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&iconify));
+    xcb_flush(c);
+    m_phase = Phase::Parking;
+    m_deadline.start();
+    return true;
+}
+
+void X11WindowParking::restore()
+{
+    xcb_connection_t *c = m_keyboard.connection();
+    if (m_hints.isEmpty())
+        xcb_delete_property(c, m_window, XCB_ATOM_WM_HINTS);
+    else
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_HINTS,
+                            XCB_ATOM_WM_HINTS, 32, quint32(m_hints.size()), m_hints.constData());
+    if (m_protocolsChanged)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window,
+                            m_keyboard.internAtom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32,
+                            quint32(m_protocols.size()), m_protocols.constData());
+    changeState(false, m_addedStates);
+    m_addedStates.clear();
+    m_protocolsChanged = false;
+}
+
+bool X11WindowParking::unpark(QWidget *window)
+{
+    if (!isParked(window))
+        return false;
+    restore();
+    // Mapping an iconic window asks for it normal again; one still on its
+    // way off the screen comes back with the activation that follows.
+    xcb_map_window(m_keyboard.connection(), m_window);
+    xcb_flush(m_keyboard.connection());
+    m_phase = Phase::Returning;
+    m_deadline.start();
+    return true;
+}
+
+bool X11WindowParking::release(QWidget *window)
+{
+    if (!isParked(window))
+        return false;
+    restore();
+    xcb_flush(m_keyboard.connection());
+    m_phase = Phase::None;
+    m_deadline.stop();
+    return true;
+}
+
+bool X11WindowParking::isParked(const QWidget *window) const
+{
+    return window && m_widget == window && (m_phase == Phase::Parking || m_phase == Phase::Parked);
+}
+
+bool X11WindowParking::isMoving(const QWidget *window) const
+{
+    return window && m_widget == window && m_phase != Phase::None;
+}
+
+void X11WindowParking::setRestoredElsewhere(std::function<void(QWidget *)> handler)
+{
+    m_restoredElsewhere = std::move(handler);
+}
+
+void X11WindowParking::onDeadline()
+{
+    if (m_phase == Phase::Parking && m_widget) {
+        // The window manager did not take the window off the screen: it is
+        // withdrawn instead, as it is where nothing can park it.
+        restore();
+        xcb_flush(m_keyboard.connection());
+        m_phase = Phase::None;
+        m_widget->hide();
+        return;
+    }
+    if (m_phase == Phase::Returning)
+        m_phase = Phase::None;
+}
+
+bool X11WindowParking::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (m_phase == Phase::None || eventType != "xcb_generic_event_t" || !message)
+        return false;
+    if (!m_widget) {
+        m_phase = Phase::None;
+        m_deadline.stop();
+        return false;
+    }
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    switch (event->response_type & 0x7f) {
+    case XCB_UNMAP_NOTIFY: {
+        const auto *unmap = reinterpret_cast<const xcb_unmap_notify_event_t *>(event);
+        if (unmap->window == m_window && m_phase == Phase::Parking) {
+            m_phase = Phase::Parked;
+            m_deadline.stop();
+        }
+        break;
+    }
+    case XCB_MAP_NOTIFY: {
+        const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+        if (map->window != m_window)
+            break;
+        if (m_phase == Phase::Returning) {
+            m_phase = Phase::None;
+            m_deadline.stop();
+        } else if (m_phase == Phase::Parked) {
+            // Brought back by someone else: it must be able to take the focus.
+            restore();
+            xcb_flush(m_keyboard.connection());
+            m_phase = Phase::None;
+            if (m_restoredElsewhere)
+                m_restoredElsewhere(m_widget);
+        }
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto *destroy = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
+        if (destroy->window == m_window) {
+            m_phase = Phase::None;
+            m_deadline.stop();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}

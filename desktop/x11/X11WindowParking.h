@@ -1,0 +1,55 @@
+#pragma once
+
+#include "WindowParking.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class X11Keyboard;
+
+// Parks a window as an iconic client that the window manager keeps out of the
+// taskbar and the pager (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER, and KDE's
+// _SKIP_SWITCHER) and that does not take the focus (WM_HINTS input false, no
+// WM_TAKE_FOCUS), which also keeps it out of the task switchers that list
+// iconic windows. Only where an EWMH window manager says it supports those
+// states; elsewhere the window is withdrawn as before.
+class X11WindowParking final : public WindowParking, public QAbstractNativeEventFilter
+{
+public:
+    explicit X11WindowParking(X11Keyboard &keyboard);
+    ~X11WindowParking() override;
+
+    bool park(QWidget *window) override;
+    bool unpark(QWidget *window) override;
+    bool release(QWidget *window) override;
+    bool isParked(const QWidget *window) const override;
+    bool isMoving(const QWidget *window) const override;
+    void setRestoredElsewhere(std::function<void(QWidget *)> handler) override;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    enum class Phase { None, Parking, Parked, Returning };
+
+    bool canPark() const;
+    QList<quint32> atomList(quint32 window, quint32 property) const;
+    void changeState(bool add, const QList<quint32> &states);
+    // Puts back what parking changed: the focus hints, the protocols and the
+    // states it added.
+    void restore();
+    void onDeadline();
+
+    X11Keyboard &m_keyboard;
+    QPointer<QWidget> m_widget;
+    quint32 m_window = 0;
+    Phase m_phase = Phase::None;
+    QList<quint32> m_hints;     // WM_HINTS as they were; empty: there were none
+    QList<quint32> m_protocols; // WM_PROTOCOLS as they were, when parking changed them
+    bool m_protocolsChanged = false;
+    QList<quint32> m_addedStates;
+    QTimer m_deadline;
+    std::function<void(QWidget *)> m_restoredElsewhere;
+};
