@@ -3,7 +3,10 @@
 // connection of our own. Each round is a fresh hidden start (the default):
 //  - first show: the first press after the start;
 //  - re-show: then, `reshows` times, Esc hides the window to the tray (the
-//    default options) and the hotkey brings it back.
+//    default options) and the hotkey brings it back. Under openbox the hide
+//    parks the window with the window manager, iconic and out of reach, so
+//    that the re-show has no manage to wait for; the references are mapped
+//    from withdrawn, as the first show is.
 // Before every press the program is left alone for `settle-ms`, as a user's
 // press comes long after the start or the hide (after a hide at least 500 ms).
 // The reference is the least any X client can do: a bare window of ours that

@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QStringList>
+
 #include <cstring>
 
 namespace {
@@ -16,7 +18,7 @@ constexpr quint32 IconicState = 3;
 constexpr int HintsWords = 9;
 // How long the window manager has to take a window off the screen or put it
 // back before the parking stops waiting for it.
-constexpr int DeadlineMs = 1000;
+constexpr int DeadlineMs = 500;
 
 } // namespace
 
@@ -45,9 +47,40 @@ QList<quint32> X11WindowParking::atomList(quint32 window, quint32 property) cons
     return atoms;
 }
 
+QString X11WindowParking::windowManagerName() const
+{
+    xcb_connection_t *c = m_keyboard.connection();
+    Reply check(xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, m_keyboard.rootWindow(),
+                         m_keyboard.internAtom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    if (!check || xcb_get_property_value_length(check.p) < 4)
+        return {};
+    const xcb_window_t wm = *static_cast<const xcb_window_t *>(xcb_get_property_value(check.p));
+    Reply name(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, wm, m_keyboard.internAtom("_NET_WM_NAME"),
+                                                m_keyboard.internAtom("UTF8_STRING"), 0, 256),
+                               nullptr));
+    if (!name || name->format != 8)
+        return {};
+    return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(name.p)),
+                             xcb_get_property_value_length(name.p));
+}
+
 bool X11WindowParking::canPark() const
 {
     if (!m_keyboard.windowManagerRunning())
+        return false;
+    // Window managers seen to keep a parked window out of sight and out of
+    // their task switchers. Others may offer an iconic window whatever its
+    // hints (IceWM's Alt+Tab does), or not iconify it at all (Mutter leaves
+    // a window that skips the taskbar on the screen): there the window is
+    // withdrawn.
+    static const QStringList passItBy = {QStringLiteral("Openbox"), QStringLiteral("JWM"),
+                                         QStringLiteral("Xfwm4")};
+    if (!passItBy.contains(windowManagerName()))
         return false;
     // The window manager must keep the window out of sight, and bring it back
     // on request.

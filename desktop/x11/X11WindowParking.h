@@ -14,8 +14,9 @@ class X11Keyboard;
 // taskbar and the pager (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER, and KDE's
 // _SKIP_SWITCHER) and that does not take the focus (WM_HINTS input false, no
 // WM_TAKE_FOCUS), which also keeps it out of the task switchers that list
-// iconic windows. Only where an EWMH window manager says it supports those
-// states; elsewhere the window is withdrawn as before.
+// iconic windows. Only under a window manager known to keep such a window
+// out of its switcher, and that says it supports those states; elsewhere the
+// window is withdrawn.
 class X11WindowParking final : public WindowParking, public QAbstractNativeEventFilter
 {
 public:
@@ -34,6 +35,9 @@ public:
 private:
     enum class Phase { None, Parking, Parked, Returning };
 
+    // The name the window manager gives itself (_NET_WM_NAME of its check
+    // window); empty when none says.
+    QString windowManagerName() const;
     bool canPark() const;
     QList<quint32> atomList(quint32 window, quint32 property) const;
     void changeState(bool add, const QList<quint32> &states);

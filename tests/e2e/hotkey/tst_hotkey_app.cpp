@@ -177,14 +177,32 @@ private Q_SLOTS:
         QCOMPARE(found.first().arguments, QStringList{QStringLiteral("opened-by-hotkey")});
     }
 
-    // Hidden with Esc, the window stays with the window manager, so that the
-    // hotkey brings it back without being managed anew; meanwhile it cannot
-    // be seen or reached: iconic, skipped by the taskbar and the pager,
-    // refusing the focus, so out of the window manager's Alt+Tab too. Twice,
-    // so that a window that came back parks again as the first time.
+    // Hidden with Esc, the window stays with a window manager that keeps it
+    // out of reach, so that the hotkey brings it back without its being
+    // managed anew: iconic, skipped by the taskbar and the pager, refusing
+    // the focus. Under one whose switcher would offer it all the same, it is
+    // withdrawn. Either way the window manager's Alt+Tab passes it by, and
+    // the hotkey brings it back as an ordinary window with the focus. Twice,
+    // so that a window that came back hides again as the first time.
+    void aHiddenWindowIsOutOfReachUntilTheHotkey_data()
+    {
+        QTest::addColumn<QStringList>("windowManager");
+        QTest::addColumn<bool>("parks");
+        QTest::newRow("openbox") << QStringList{QStringLiteral("openbox"),
+                                                QStringLiteral("--sm-disable")}
+                                 << true;
+        QTest::newRow("JWM") << QStringList{QStringLiteral("jwm")} << true;
+        QTest::newRow("IceWM") << QStringList{QStringLiteral("icewm")} << false;
+    }
     void aHiddenWindowIsOutOfReachUntilTheHotkey()
     {
-        XSession session(XSession::Desktop);
+        QFETCH(QStringList, windowManager);
+        QFETCH(bool, parks);
+        XSession::Options options;
+        options.windowManager = true;
+        options.windowManagerCommand = windowManager;
+        options.trayHost = true;
+        XSession session(options);
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         TavolinProcess tavolin(session);
@@ -215,15 +233,19 @@ private Q_SLOTS:
 
             QVERIFY(x.tapKey(QStringLiteral("Escape")));
             QVERIFY(x.waitForNotViewable(window));
-            QVERIFY2(x.waitUntil(
-                         [&] {
-                             const QStringList states = x.info(window).netWmState;
-                             return wmState(x, window) == 3 && states.contains(skipTaskbar) &&
-                                    states.contains(skipPager);
-                         },
-                         5000),
-                     qPrintable(x.info(window).netWmState.join(u' ')));
-            QVERIFY(!takesFocus(x, window));
+            if (parks) {
+                QVERIFY2(x.waitUntil(
+                             [&] {
+                                 const QStringList states = x.info(window).netWmState;
+                                 return wmState(x, window) == 3 && states.contains(skipTaskbar) &&
+                                        states.contains(skipPager);
+                             },
+                             5000),
+                         qPrintable(x.info(window).netWmState.join(u' ')));
+                QVERIFY(!takesFocus(x, window));
+            } else {
+                QVERIFY(x.waitUntil([&] { return wmState(x, window) == 0; }, 5000));
+            }
 
             // The window manager's switcher passes it by.
             QVERIFY(session.focusWindow(other));
@@ -232,6 +254,8 @@ private Q_SLOTS:
             QCOMPARE(x.mapState(window), MapState::Unmapped);
             QVERIFY(!x.isSameOrAncestor(window, x.inputFocus()));
         }
+        if (!parks)
+            return;
 
         // Brought back by something else (a pager, a script): an ordinary
         // window again, that has the focus, and the icon goes as after a show.

@@ -82,7 +82,7 @@ XSession::XSession(const Options &options)
             return;
         }
     }
-    if (options.windowManager && !startWindowManager())
+    if (options.windowManager && !startWindowManager(options.windowManagerCommand))
         return;
     if (options.trayHost && !startTrayHost())
         return;
@@ -219,15 +219,17 @@ bool XSession::startPrivateBus(QProcess &bus, const QString &folder, const QStri
     return true;
 }
 
-bool XSession::startWindowManager()
+bool XSession::startWindowManager(const QStringList &command)
 {
     m_windowManager.setProcessEnvironment(env());
     tieToTest(m_windowManager);
-    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    const QString program = command.value(0);
+    m_windowManager.start(program, command.mid(1));
     if (!m_windowManager.waitForStarted(5000))
-        return fail(QStringLiteral("cannot start openbox: ") + m_windowManager.errorString());
+        return fail(QStringLiteral("cannot start ") + program + QStringLiteral(": ") +
+                    m_windowManager.errorString());
     if (!m_x->waitUntil([this] { return m_x->windowManagerCheck() != 0; }, 10000))
-        return fail(QStringLiteral("openbox did not take the screen: ") +
+        return fail(program + QStringLiteral(" did not take the screen: ") +
                     QString::fromLocal8Bit(m_windowManager.readAllStandardError()));
     m_haveWindowManager = true;
     return true;

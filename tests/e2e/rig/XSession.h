@@ -37,9 +37,12 @@ class XSession
 public:
     struct Options
     {
-        bool windowManager = false; // openbox
-        bool trayHost = false;      // trayer, an XEmbed tray host
-        QString layouts;            // for setxkbmap -layout, e.g. "us,ru,de"; empty: none
+        bool windowManager = false; // openbox, unless another is named
+        // The window manager and its arguments, when it is not openbox.
+        QStringList windowManagerCommand = {QStringLiteral("openbox"),
+                                            QStringLiteral("--sm-disable")};
+        bool trayHost = false; // trayer, an XEmbed tray host
+        QString layouts;       // for setxkbmap -layout, e.g. "us,ru,de"; empty: none
         QString screen = QStringLiteral("1280x1024x24");
     };
 
@@ -105,7 +108,7 @@ public:
 private:
     bool startServer(const QString &screen);
     bool startBus();
-    bool startWindowManager();
+    bool startWindowManager(const QStringList &command);
     bool startTrayHost();
     bool fail(const QString &what);
 
