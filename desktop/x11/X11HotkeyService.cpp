@@ -1,6 +1,7 @@
 #include "X11HotkeyService.h"
 
 #include "X11Keyboard.h"
+#include "Xcb.h"
 #include "xkb/VkKeysyms.h"
 
 #include <QWidget>
@@ -195,18 +196,9 @@ void X11HotkeyService::activateWindow(QWidget *window)
     const auto win = xcb_window_t(top->winId());
     const xcb_timestamp_t time = m_keyboard.lastKeyPressTime();
     if (m_keyboard.windowManagerRunning()) {
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = win;
-        event.type = m_keyboard.internAtom("_NET_ACTIVE_WINDOW");
-        event.data.data32[0] = 2; // source: a pager, which window managers obey
-        event.data.data32[1] = time;
-        event.data.data32[2] = 0;
-        xcb_send_event(c, 0, m_keyboard.rootWindow(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&event));
+        // Source 2, a pager, which window managers obey.
+        sendToWindowManager(c, m_keyboard.rootWindow(), win,
+                            m_keyboard.internAtom("_NET_ACTIVE_WINDOW"), {2, time, 0, 0, 0});
         xcb_flush(c);
     } else {
         // A window not yet viewable answers BadMatch; there is nothing to do then.

@@ -1,5 +1,5 @@
 #include "X11Keyboard.h"
-#include "XcbReply.h"
+#include "Xcb.h"
 
 #include "xkb/KeymapLookup.h"
 

@@ -1,7 +1,7 @@
 #include "X11WindowParking.h"
 
 #include "X11Keyboard.h"
-#include "XcbReply.h"
+#include "Xcb.h"
 
 #include <xcb/xcb.h>
 
@@ -99,22 +99,11 @@ void X11WindowParking::changeState(bool add, const QList<quint32> &states)
 {
     xcb_connection_t *c = m_keyboard.connection();
     const quint32 type = m_keyboard.internAtom("_NET_WM_STATE");
-    // A message carries two states.
-    for (qsizetype i = 0; i < states.size(); i += 2) {
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = m_window;
-        event.type = type;
-        event.data.data32[0] = add ? 1 : 0;
-        event.data.data32[1] = states.at(i);
-        event.data.data32[2] = i + 1 < states.size() ? states.at(i + 1) : 0;
-        event.data.data32[3] = 1; // source: an application
-        xcb_send_event(c, 0, m_keyboard.rootWindow(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&event));
-    }
+    // A message carries two states; the source is an application.
+    for (qsizetype i = 0; i < states.size(); i += 2)
+        sendToWindowManager(
+            c, m_keyboard.rootWindow(), m_window, type,
+            {add ? 1u : 0u, states.at(i), i + 1 < states.size() ? states.at(i + 1) : 0u, 1u, 0u});
 }
 
 bool X11WindowParking::park(QWidget *window)
@@ -181,16 +170,8 @@ bool X11WindowParking::park(QWidget *window)
     changeState(true, m_addedStates);
 
     // Iconic: the window manager unmaps it and keeps it.
-    xcb_client_message_event_t iconify;
-    std::memset(&iconify, 0, sizeof iconify);
-    iconify.response_type = XCB_CLIENT_MESSAGE;
-    iconify.format = 32;
-    iconify.window = win;
-    iconify.type = m_keyboard.internAtom("WM_CHANGE_STATE");
-    iconify.data.data32[0] = IconicState;
-    xcb_send_event(c, 0, m_keyboard.rootWindow(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&iconify));
+    sendToWindowManager(c, m_keyboard.rootWindow(), win, m_keyboard.internAtom("WM_CHANGE_STATE"),
+                        {IconicState, 0, 0, 0, 0});
     xcb_flush(c);
     m_phase = Phase::Parking;
     m_deadline.start();
