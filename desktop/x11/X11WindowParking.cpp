@@ -31,67 +31,64 @@ X11WindowParking::X11WindowParking(X11Keyboard &keyboard) : m_keyboard(keyboard)
 
 X11WindowParking::~X11WindowParking() = default;
 
-QList<quint32> X11WindowParking::atomList(quint32 window, quint32 property) const
+namespace {
+
+// The 32-bit words of a property; empty when it is not there.
+QList<quint32> words(const Reply<xcb_get_property_reply_t> &reply)
 {
-    xcb_connection_t *c = m_keyboard.connection();
-    Reply reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 4096), nullptr));
-    QList<quint32> atoms;
+    QList<quint32> values;
     if (!reply || reply->format != 32)
-        return atoms;
-    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.p));
+        return values;
+    const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply.p));
     const int count = xcb_get_property_value_length(reply.p) / 4;
-    atoms.reserve(count);
+    values.reserve(count);
     for (int i = 0; i < count; ++i)
-        atoms.append(values[i]);
-    return atoms;
+        values.append(data[i]);
+    return values;
 }
 
-QString X11WindowParking::windowManagerName() const
-{
-    xcb_connection_t *c = m_keyboard.connection();
-    Reply check(xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, m_keyboard.rootWindow(),
-                         m_keyboard.internAtom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
-        nullptr));
-    if (!check || xcb_get_property_value_length(check.p) < 4)
-        return {};
-    const xcb_window_t wm = *static_cast<const xcb_window_t *>(xcb_get_property_value(check.p));
-    Reply name(
-        xcb_get_property_reply(c,
-                               xcb_get_property(c, 0, wm, m_keyboard.internAtom("_NET_WM_NAME"),
-                                                m_keyboard.internAtom("UTF8_STRING"), 0, 256),
-                               nullptr));
-    if (!name || name->format != 8)
-        return {};
-    return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(name.p)),
-                             xcb_get_property_value_length(name.p));
-}
+} // namespace
 
-bool X11WindowParking::canPark() const
+bool X11WindowParking::canPark(quint32 checkWindow)
 {
-    if (!m_keyboard.windowManagerRunning())
+    if (checkWindow == 0)
         return false;
+    if (checkWindow == m_checkedWindowManager)
+        return m_windowManagerParks;
+    xcb_connection_t *c = m_keyboard.connection();
+    const auto nameCookie =
+        xcb_get_property(c, 0, checkWindow, m_keyboard.internAtom("_NET_WM_NAME"),
+                         m_keyboard.internAtom("UTF8_STRING"), 0, 256);
+    const auto supportedCookie =
+        xcb_get_property(c, 0, m_keyboard.rootWindow(), m_keyboard.internAtom("_NET_SUPPORTED"),
+                         XCB_ATOM_ATOM, 0, 4096);
+    const Reply name(xcb_get_property_reply(c, nameCookie, nullptr));
+    const QList<quint32> supported =
+        words(Reply(xcb_get_property_reply(c, supportedCookie, nullptr)));
+    m_checkedWindowManager = checkWindow;
+    m_windowManagerParks = false;
+
     // Window managers seen to keep a parked window out of sight and out of
     // their task switchers. Others may offer an iconic window whatever its
     // hints (IceWM's Alt+Tab does), or not iconify it at all (Mutter leaves
     // a window that skips the taskbar on the screen): there the window is
-    // withdrawn.
+    // withdrawn. The name is the one on the window manager's check window.
     static const QStringList passItBy = {QStringLiteral("Openbox"), QStringLiteral("JWM"),
                                          QStringLiteral("Xfwm4")};
-    if (!passItBy.contains(windowManagerName()))
+    if (!name || name->format != 8 ||
+        !passItBy.contains(
+            QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(name.p)),
+                              xcb_get_property_value_length(name.p))))
         return false;
-    // The window manager must keep the window out of sight, and bring it back
-    // on request.
-    const QList<quint32> supported =
-        atomList(m_keyboard.rootWindow(), m_keyboard.internAtom("_NET_SUPPORTED"));
-    for (const char *name : {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
-                             "_NET_WM_STATE_SKIP_PAGER", "_NET_ACTIVE_WINDOW"}) {
-        const quint32 atom = m_keyboard.internAtom(name);
+    // It must say it keeps the window out of sight, and brings it back on
+    // request.
+    for (const char *atomName : {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_STATE_SKIP_PAGER", "_NET_ACTIVE_WINDOW"}) {
+        const quint32 atom = m_keyboard.internAtom(atomName);
         if (!atom || !supported.contains(atom))
             return false;
     }
+    m_windowManagerParks = true;
     return true;
 }
 
@@ -113,8 +110,6 @@ bool X11WindowParking::park(QWidget *window)
         return false;
     if (m_phase != Phase::None && m_widget != window)
         return false; // one window at a time
-    if (!canPark())
-        return false;
     xcb_connection_t *c = m_keyboard.connection();
     const auto win = xcb_window_t(window->internalWinId());
     if (m_phase == Phase::Returning && m_window == win) {
@@ -122,33 +117,39 @@ bool X11WindowParking::park(QWidget *window)
         // changed is put back first, so that what is read now is its own.
         restore();
     }
+    // Everything to read is asked at once, so the hide waits on the server
+    // once (the window manager's name only when it is a new one).
+    const quint32 protocols = m_keyboard.internAtom("WM_PROTOCOLS");
+    const quint32 netWmState = m_keyboard.internAtom("_NET_WM_STATE");
+    const auto checkCookie =
+        xcb_get_property(c, 0, m_keyboard.rootWindow(),
+                         m_keyboard.internAtom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
+    const auto hintsCookie =
+        xcb_get_property(c, 0, win, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, HintsWords);
+    const auto protocolsCookie = xcb_get_property(c, 0, win, protocols, XCB_ATOM_ATOM, 0, 64);
+    const auto statesCookie = xcb_get_property(c, 0, win, netWmState, XCB_ATOM_ATOM, 0, 64);
+    const QList<quint32> check = words(Reply(xcb_get_property_reply(c, checkCookie, nullptr)));
+    const QList<quint32> hints = words(Reply(xcb_get_property_reply(c, hintsCookie, nullptr)));
+    const QList<quint32> oldProtocols =
+        words(Reply(xcb_get_property_reply(c, protocolsCookie, nullptr)));
+    const QList<quint32> states = words(Reply(xcb_get_property_reply(c, statesCookie, nullptr)));
+    if (!canPark(check.value(0)))
+        return false;
     m_widget = window;
     m_window = win;
 
     // No focus: a window manager lists in its switcher only windows that
     // could take it.
-    {
-        Reply hints(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, win, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, HintsWords),
-            nullptr));
-        m_hints.clear();
-        if (hints && hints->format == 32) {
-            const auto *words = static_cast<const quint32 *>(xcb_get_property_value(hints.p));
-            const int count = qMin(xcb_get_property_value_length(hints.p) / 4, HintsWords);
-            for (int i = 0; i < count; ++i)
-                m_hints.append(words[i]);
-        }
-        quint32 parked[HintsWords] = {};
-        for (int i = 0; i < m_hints.size(); ++i)
-            parked[i] = m_hints.at(i);
-        parked[0] |= InputHint;
-        parked[1] = 0;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
-                            HintsWords, parked);
-    }
-    const quint32 protocols = m_keyboard.internAtom("WM_PROTOCOLS");
+    m_hints = hints.mid(0, HintsWords);
+    quint32 parked[HintsWords] = {};
+    for (qsizetype i = 0; i < m_hints.size(); ++i)
+        parked[i] = m_hints.at(i);
+    parked[0] |= InputHint;
+    parked[1] = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                        HintsWords, parked);
     const quint32 takeFocus = m_keyboard.internAtom("WM_TAKE_FOCUS");
-    m_protocols = atomList(win, protocols);
+    m_protocols = oldProtocols;
     m_protocolsChanged = m_protocols.contains(takeFocus);
     if (m_protocolsChanged) {
         QList<quint32> without = m_protocols;
@@ -157,12 +158,10 @@ bool X11WindowParking::park(QWidget *window)
                             quint32(without.size()), without.constData());
     }
 
-    // Out of the taskbar, the pager and KDE's switcher: only the states it
-    // did not have already are added, and taken away again later.
-    const QList<quint32> states = atomList(win, m_keyboard.internAtom("_NET_WM_STATE"));
+    // Out of the taskbar and the pager: only the states it did not have
+    // already are added, and taken away again later.
     m_addedStates.clear();
-    for (const char *name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                             "_KDE_NET_WM_STATE_SKIP_SWITCHER"}) {
+    for (const char *name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
         const quint32 atom = m_keyboard.internAtom(name);
         if (atom && !states.contains(atom))
             m_addedStates.append(atom);

@@ -11,12 +11,11 @@
 class X11Keyboard;
 
 // Parks a window as an iconic client that the window manager keeps out of the
-// taskbar and the pager (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER, and KDE's
-// _SKIP_SWITCHER) and that does not take the focus (WM_HINTS input false, no
-// WM_TAKE_FOCUS), which also keeps it out of the task switchers that list
-// iconic windows. Only under a window manager known to keep such a window
-// out of its switcher, and that says it supports those states; elsewhere the
-// window is withdrawn.
+// taskbar and the pager (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER) and that
+// does not take the focus (WM_HINTS input false, no WM_TAKE_FOCUS), which
+// also keeps it out of the task switchers that list iconic windows. Only under a window manager
+// known to keep such a window out of its switcher, and that says it supports those states;
+// elsewhere the window is withdrawn.
 class X11WindowParking final : public WindowParking, public QAbstractNativeEventFilter
 {
 public:
@@ -35,11 +34,9 @@ public:
 private:
     enum class Phase { None, Parking, Parked, Returning };
 
-    // The name the window manager gives itself (_NET_WM_NAME of its check
-    // window); empty when none says.
-    QString windowManagerName() const;
-    bool canPark() const;
-    QList<quint32> atomList(quint32 window, quint32 property) const;
+    // Whether the window manager of this check window keeps a parked window
+    // out of reach; asked once a window manager.
+    bool canPark(quint32 checkWindow);
     void changeState(bool add, const QList<quint32> &states);
     // Puts back what parking changed: the focus hints, the protocols and the
     // states it added.
@@ -54,6 +51,8 @@ private:
     QList<quint32> m_protocols; // WM_PROTOCOLS as they were, when parking changed them
     bool m_protocolsChanged = false;
     QList<quint32> m_addedStates;
+    quint32 m_checkedWindowManager = 0; // the check window last asked about
+    bool m_windowManagerParks = false;
     QTimer m_deadline;
     std::function<void(QWidget *)> m_restoredElsewhere;
 };
