@@ -187,9 +187,11 @@ void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
     QVERIFY(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000));
     QVERIFY(tavolin.isRunning());
 
-    // And the first click on the icon brings it back, not iconic.
+    // And the first click on the icon brings it back, not iconic, with the
+    // focus (the window manager has kept it since the Esc).
     QVERIFY(session.click(icon, 1));
     QVERIFY2(x.waitForViewable(window), qPrintable(said(tavolin)));
+    QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
     tavolin.sendTerm();
     QCOMPARE(tavolin.waitForExit(), std::optional<int>(0));
 }
