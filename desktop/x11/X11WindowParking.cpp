@@ -20,19 +20,6 @@ constexpr int HintsWords = 9;
 // back before the parking stops waiting for it.
 constexpr int DeadlineMs = 500;
 
-} // namespace
-
-X11WindowParking::X11WindowParking(X11Keyboard &keyboard) : m_keyboard(keyboard)
-{
-    m_deadline.setSingleShot(true);
-    m_deadline.setInterval(DeadlineMs);
-    QObject::connect(&m_deadline, &QTimer::timeout, [this] { onDeadline(); });
-}
-
-X11WindowParking::~X11WindowParking() = default;
-
-namespace {
-
 // The 32-bit words of a property; empty when it is not there.
 QList<quint32> words(const Reply<xcb_get_property_reply_t> &reply)
 {
@@ -48,6 +35,15 @@ QList<quint32> words(const Reply<xcb_get_property_reply_t> &reply)
 }
 
 } // namespace
+
+X11WindowParking::X11WindowParking(X11Keyboard &keyboard) : m_keyboard(keyboard)
+{
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(DeadlineMs);
+    QObject::connect(&m_deadline, &QTimer::timeout, [this] { onDeadline(); });
+}
+
+X11WindowParking::~X11WindowParking() = default;
 
 bool X11WindowParking::canPark(quint32 checkWindow)
 {
@@ -192,6 +188,7 @@ void X11WindowParking::restore()
     changeState(false, m_addedStates);
     m_addedStates.clear();
     m_protocolsChanged = false;
+    xcb_flush(c);
 }
 
 bool X11WindowParking::unpark(QWidget *window)
@@ -213,7 +210,6 @@ bool X11WindowParking::release(QWidget *window)
     if (!isParked(window))
         return false;
     restore();
-    xcb_flush(m_keyboard.connection());
     m_phase = Phase::None;
     m_deadline.stop();
     return true;
@@ -240,7 +236,6 @@ void X11WindowParking::onDeadline()
         // The window manager did not take the window off the screen: it is
         // withdrawn instead, as it is where nothing can park it.
         restore();
-        xcb_flush(m_keyboard.connection());
         m_phase = Phase::None;
         m_widget->hide();
         return;
@@ -278,7 +273,6 @@ bool X11WindowParking::nativeEventFilter(const QByteArray &eventType, void *mess
         } else if (m_phase == Phase::Parked) {
             // Brought back by someone else: it must be able to take the focus.
             restore();
-            xcb_flush(m_keyboard.connection());
             m_phase = Phase::None;
             if (m_restoredElsewhere)
                 m_restoredElsewhere(m_widget);

@@ -39,7 +39,7 @@ private:
     bool canPark(quint32 checkWindow);
     void changeState(bool add, const QList<quint32> &states);
     // Puts back what parking changed: the focus hints, the protocols and the
-    // states it added.
+    // states it added; sent at once.
     void restore();
     void onDeadline();
 
