@@ -7,6 +7,7 @@
 #include "SettingsPath.h"
 #include "SettingsPreload.h"
 #include "WindowSystem.h"
+#include "dbus/BusOpenService.h"
 #include "xdg/FlockInstanceLock.h"
 
 #include <QApplication>
@@ -109,7 +110,8 @@ int main(int argc, char **argv)
     QObject::connect(&sessionEnd, &SessionEnd::endRequested, &MainForm,
                      &TMainForm::QueryEndSessionMessage);
     sessionEnd.listen();
-    platform.publishOpenInterface();
+    QObject::connect(&platform.publishOpenInterface(), &BusOpenService::openRequested, &MainForm,
+                     &TMainForm::OpenRequestMessage);
 
     MainForm.startUpHidden();
     app.exec();

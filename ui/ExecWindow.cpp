@@ -254,7 +254,10 @@ void TMainForm::AppDeactivate()
 
 void TMainForm::Open1Click()
 {
-    if (!isVisible() || m_platform.parking.isParked(this))
+    // Hidden, parked or minimized, the window is shown anew (on Wayland a
+    // minimized one is mapped again): a loss of the focus reported before it
+    // is active again belongs to the time it was away.
+    if (!isVisible() || isApplicationMinimized() || m_platform.parking.isParked(this))
         m_awaitingActivation = true;
     showApplicationNormally();
     showAndFront();

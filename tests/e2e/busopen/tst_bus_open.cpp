@@ -1,7 +1,7 @@
 // The running copy's session-bus Open, called as a desktop's shortcut would
 // call it (gdbus): it opens the hidden window with the focus in the code
-// field, exactly as the hotkey does, and like the hotkey only while "Open on
-// hotkey" is checked.
+// field, as the tray menu's "Open Tavolin" does, whatever "Open on hotkey"
+// says: the user bound the call on purpose.
 #include "Recorder.h"
 #include "TavolinProcess.h"
 #include "XSession.h"
@@ -42,14 +42,14 @@ class TestBusOpen : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void openCallDoesWhatTheHotkeyDoes_data()
+    void openCallOpensWhateverOpenOnHotkeySays_data()
     {
         QTest::addColumn<bool>("openOnHotkey");
         QTest::newRow("Open on hotkey checked") << true;
         QTest::newRow("Open on hotkey unchecked") << false;
     }
 
-    void openCallDoesWhatTheHotkeyDoes()
+    void openCallOpensWhateverOpenOnHotkeySays()
     {
         QFETCH(bool, openOnHotkey);
         XSession session(XSession::Desktop);
@@ -77,12 +77,6 @@ private Q_SLOTS:
 
         const RunResult call = session.run(QStringLiteral("gdbus"), openCall);
         QVERIFY2(call.ok(), call.err.constData());
-        if (!openOnHotkey) {
-            // The reply comes after the call was handled; nothing was shown.
-            QVERIFY(!tavolin.waitForMainWindow(1500));
-            QVERIFY(x.isSameOrAncestor(other, x.inputFocus()));
-            return;
-        }
         const Window window = tavolin.waitForMainWindow();
         QVERIFY2(window != 0, tavolin.standardError().constData());
         QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));

@@ -292,7 +292,15 @@ private Q_SLOTS:
         Desktop bare;
         QVERIFY(bare.start(frontend, false));
         PortalHotkeyService s(bare.bus.connection());
-        QCOMPARE(PortalHotkeyService::portalVersion(bare.bus.connection()), 0u);
+        QSignalSpy known(&s, &PortalHotkeyService::versionKnown);
+        QSignalSpy finished(&s, &HotkeyService::registrationFinished);
+        // Asked before the portal answered, the registration waits for it
+        // (nothing blocks), and ends as unavailable.
+        QCOMPARE(s.registerHotKey(0, ctrlAlt, 'Q'), Result::Pending);
+        QVERIFY(known.wait(timeout));
+        QCOMPARE(known.first().at(0).toUInt(), 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, timeout);
+        QCOMPARE(finished.first().at(1).value<Result>(), Result::Unavailable);
         QVERIFY(!s.isAvailable());
         QCOMPARE(s.addAtom(QStringLiteral("name")), 0);
         QCOMPARE(s.registerHotKey(0, ctrlAlt, 'Q'), Result::Unavailable);

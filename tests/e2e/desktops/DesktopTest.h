@@ -1,0 +1,102 @@
+#pragma once
+
+// What the tests in the real desktops share: the program started in the
+// desktop with the recorder as its item, the bus call a desktop's shortcut
+// makes, and waits on the compositor's own view of the windows.
+#include "DesktopSession.h"
+#include "Recorder.h"
+#include "TavolinProcess.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace E2E {
+
+// The bus call that a key bound in the desktop's settings makes.
+inline RunResult callOpen(const DesktopSession &session)
+{
+    return session.run(QStringLiteral("gdbus"),
+                       {QStringLiteral("call"), QStringLiteral("--session"),
+                        QStringLiteral("--dest"), QStringLiteral("org.tavolin.Tavolin"),
+                        QStringLiteral("--object-path"), QStringLiteral("/org/tavolin/Tavolin"),
+                        QStringLiteral("--method"), QStringLiteral("org.tavolin.Tavolin.Open")});
+}
+
+// The program has loaded its settings once its bus name is there.
+inline bool waitForName(DesktopSession &session)
+{
+    return session.waitUntil([&] {
+        const RunResult r = session.run(
+            QStringLiteral("gdbus"),
+            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
+             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
+             QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+             QStringLiteral("org.tavolin.Tavolin")});
+        return r.ok() && r.out.contains("true");
+    });
+}
+
+// The program in the desktop, its one item "ab" the recorder with these
+// arguments, its records in a folder of the desktop's user.
+struct DesktopProgram
+{
+    DesktopSession &session;
+    TavolinProcess tavolin;
+    QString records;
+
+    explicit DesktopProgram(DesktopSession &s)
+        : session(s), tavolin(s), records(s.makeUserFolder(QStringLiteral("records")))
+    {
+        QProcessEnvironment env = tavolin.environment();
+        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        tavolin.setEnvironment(env);
+    }
+
+    bool start(const QByteArray &options, const QByteArray &arguments)
+    {
+        return tavolin.writeIni("[DovraneCommonSettings]\n" + options +
+                                "SwitchKeybLayout=0\nWaitForTime=0\nExitOnESC=1\n[ab]\nAppName=" +
+                                Recorder::path().toUtf8() + "\nAppParams=" + arguments + "\n") &&
+               tavolin.start();
+    }
+
+    bool mainWindowFocused() { return session.isFocused(tavolin.pid(), QStringLiteral("Tavolin")); }
+    bool waitForFocus()
+    {
+        return session.waitUntil([&] { return mainWindowFocused(); });
+    }
+    // Not on the screen for the user: gone, or minimized. The compositor
+    // hands the focus on after a minimize a moment later (mutter within
+    // about 50 ms): a window mapped meanwhile loses it to the next one, so
+    // the summon that follows waits until that is over, as a user's would.
+    bool waitForAway()
+    {
+        const bool away = session.waitUntil([&] {
+            const QJsonObject w = session.windowOf(tavolin.pid(), QStringLiteral("Tavolin"));
+            return w.isEmpty() || w.value(QLatin1String("minimized")).toBool();
+        });
+        QTest::qWait(300);
+        return away;
+    }
+    // The records of the launches, once there are `count` of them.
+    QList<Record> waitForRecords(qsizetype count)
+    {
+        QList<Record> found;
+        session.waitUntil([&] {
+            found = Recorder::read(records);
+            return found.size() >= count;
+        });
+        return found;
+    }
+    QByteArray diagnostics()
+    {
+        return tavolin.standardError() + "\n--- windows ---\n" +
+               QJsonDocument(session.windows()).toJson(QJsonDocument::Compact) +
+               "\n--- focus ---\n" +
+               QJsonDocument(session.focusLog()).toJson(QJsonDocument::Compact) +
+               "\n--- desktop ---\n" + session.log().right(1500);
+    }
+};
+
+} // namespace E2E

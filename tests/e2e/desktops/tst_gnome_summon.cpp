@@ -1,0 +1,158 @@
+// The real program in GNOME Shell on Wayland (Debian's default desktop):
+// with no tray and no global hotkey service, Esc leaves the window in the
+// desktop's window list, and the session-bus call that the user binds in
+// Settings -> Keyboard brings it back focused, ready for a code: whether it
+// was minimized by the hide rule or by the user, and while another program
+// has the focus. With the AppIndicator extension, Esc hides it to the tray
+// and the tray brings it back.
+#include "DesktopTest.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+using namespace E2E;
+
+class TestGnomeSummon : public QObject
+{
+    Q_OBJECT
+
+    // Types a code and Enter and checks the launch's exact arguments.
+    static void launchesTyped(DesktopProgram &program, qsizetype count)
+    {
+        QVERIFY(program.session.typeText(QStringLiteral("ab")));
+        QVERIFY(program.session.key(QStringLiteral("Return")));
+        const QList<Record> found = program.waitForRecords(count);
+        QCOMPARE(found.size(), count);
+        QCOMPARE(found.last().arguments,
+                 (QStringList{QStringLiteral("on GNOME"), QStringLiteral("two words"),
+                              QStringLiteral("$HOME")}));
+    }
+
+private Q_SLOTS:
+    void busCallBringsTheWindowBackFocused()
+    {
+        DesktopSession session({DesktopSession::Desktop::Gnome, {}});
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        DesktopProgram program(session);
+        QVERIFY(program.start("LoadMinimized=0\n", "\"on GNOME\" 'two words' $HOME"));
+        QVERIFY2(waitForName(session), program.diagnostics().constData());
+        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+        const qint64 pid = program.tavolin.pid();
+        // A native Wayland window.
+        QVERIFY(session.windowOf(pid).value(QLatin1String("wayland")).toBool());
+
+        // Esc: no tray and no hotkey, so the window waits minimized in the
+        // window list; the bus call brings it back with the focus in the
+        // code field.
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY2(program.waitForAway(), program.diagnostics().constData());
+        QVERIFY(!session.windowOf(pid).isEmpty());
+        QVERIFY(callOpen(session).ok());
+        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+        launchesTyped(program, 1);
+
+        // "Application run" put it away as Esc does; another program takes
+        // the focus and is typed into; the call brings the window over it.
+        QVERIFY(program.waitForAway());
+        QProcess *other =
+            session.startBackground(QStringLiteral(TAVOLIN_OTHERWINDOW), {QStringLiteral("Other")});
+        QVERIFY(session.waitUntil([&] { return session.isFocused(other->processId()); }));
+        QVERIFY(session.typeText(QStringLiteral("xy")));
+        QVERIFY(
+            session.waitUntil([&] { return other->readAllStandardOutput().contains("text xy"); }));
+        QVERIFY(callOpen(session).ok());
+        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+        QVERIFY(!session.isFocused(other->processId()));
+        launchesTyped(program, 2);
+
+        // Shown again over the other program, and minimized by the user.
+        QVERIFY(program.waitForAway());
+        QVERIFY(callOpen(session).ok());
+        QVERIFY(program.waitForFocus());
+        QVERIFY(session.minimize(pid, QStringLiteral("Tavolin")));
+        QVERIFY(program.waitForAway());
+        QVERIFY(callOpen(session).ok());
+        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+        launchesTyped(program, 3);
+
+        // Put away again, it comes back from the desktop's own window list
+        // too, and Esc then puts it away as before.
+        QVERIFY(program.waitForAway());
+        QVERIFY(session.activateFromWindowList(pid, QStringLiteral("Tavolin")));
+        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY2(program.waitForAway(), program.diagnostics().constData());
+        QVERIFY(callOpen(session).ok());
+        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+        launchesTyped(program, 4);
+
+        program.tavolin.sendTerm();
+        QCOMPARE(program.tavolin.waitForExit(), 0);
+    }
+
+    void trayOfTheAppIndicatorExtensionBringsTheWindowBack()
+    {
+        DesktopSession session({DesktopSession::Desktop::GnomeWithTray, {}});
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        DesktopProgram program(session);
+        QVERIFY(program.start("LoadMinimized=0\nShowIconInSysTray=1\n",
+                              "\"on GNOME\" 'two words' $HOME"));
+        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+        const qint64 pid = program.tavolin.pid();
+        // Esc hides it to the tray: out of the window list, its icon shown.
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY2(session.waitUntil([&] { return session.windowOf(pid).isEmpty(); }),
+                 program.diagnostics().constData());
+        QString item;
+        QVERIFY2(session.waitUntil([&] {
+            const QStringList items = trayItems(session);
+            item = items.value(0);
+            return items.size() == 1;
+        }),
+                 program.diagnostics().constData());
+        // A click on the icon, as the extension sends it.
+        // "name/path", or "name@path" as the extension writes it.
+        const qsizetype at = item.indexOf(QLatin1Char('@'));
+        const qsizetype slash = at > 0 ? at : item.indexOf(QLatin1Char('/'));
+        QVERIFY2(slash > 0, qPrintable(item));
+        const RunResult click = session.run(
+            QStringLiteral("gdbus"),
+            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+             item.left(slash), QStringLiteral("--object-path"), item.mid(at > 0 ? at + 1 : slash),
+             QStringLiteral("--method"), QStringLiteral("org.kde.StatusNotifierItem.Activate"),
+             QStringLiteral("10"), QStringLiteral("10")});
+        QVERIFY2(click.ok(), click.err.constData());
+        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+        launchesTyped(program, 1);
+        program.tavolin.sendTerm();
+        QCOMPARE(program.tavolin.waitForExit(), 0);
+    }
+
+private:
+    static QStringList trayItems(DesktopSession &session)
+    {
+        const RunResult r = session.run(
+            QStringLiteral("gdbus"),
+            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+             QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("--object-path"),
+             QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("--method"),
+             QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+             QStringLiteral("org.kde.StatusNotifierWatcher"),
+             QStringLiteral("RegisteredStatusNotifierItems")});
+        // (<['name/path', ...]>,)
+        QStringList items;
+        const QString out = QString::fromUtf8(r.out);
+        qsizetype at = 0;
+        while ((at = out.indexOf(QLatin1Char('\''), at)) >= 0) {
+            const qsizetype end = out.indexOf(QLatin1Char('\''), at + 1);
+            if (end < 0)
+                break;
+            items << out.mid(at + 1, end - at - 1);
+            at = end + 1;
+        }
+        return items;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGnomeSummon)
+#include "tst_gnome_summon.moc"
