@@ -15,6 +15,17 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
 )
 
+# For the tests only, never for running Tavolin: the real desktops that the
+# e2e rig starts headless (tests/e2e/rig/DesktopSession), GNOME Shell and
+# KWin / Plasma with their portal backends.
+desktop_test_packages=(
+  gnome-shell gnome-shell-extension-appindicator mutter
+  xdg-desktop-portal xdg-desktop-portal-gnome
+  kwin-wayland kwin-x11 plasma-workspace plasma-desktop kded5 xdg-desktop-portal-kde
+  qdbus-qt5 systemsettings xdg-utils
+)
+packages+=("${desktop_test_packages[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

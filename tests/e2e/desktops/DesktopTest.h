@@ -100,3 +100,4 @@ struct DesktopProgram
 };
 
 } // namespace E2E
+Q_DECLARE_METATYPE(E2E::DesktopSession::Desktop)

@@ -1,6 +1,7 @@
 #include "DesktopSession.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 
 namespace E2E {
 
@@ -90,15 +92,33 @@ constexpr char GnomeWindows[] =
     "pid: w.get_pid(), minimized: w.minimized, focused: w.has_focus(), "
     "wayland: w.get_client_type() === 0, id: w.get_stable_sequence(), ut: w.get_user_time()}))";
 
+constexpr char KWinWindows[] =
+    "return workspace.clientList().filter(function (c) { return c.normalWindow || c.dialog; })"
+    ".map(function (c) { return {title: c.caption, pid: c.pid, minimized: c.minimized, "
+    "focused: workspace.activeClient === c, wayland: !c.windowId, "
+    "resourceClass: '' + c.resourceClass}; });";
+
+QString jsString(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
+QString findClientScript(qint64 pid, const QString &title)
+{
+    QString match = QStringLiteral("c.pid === %1").arg(pid);
+    if (!title.isEmpty())
+        match += QStringLiteral(" && c.caption === %1").arg(jsString(title));
+    return QStringLiteral("workspace.clientList().filter(function (c) { return %1; })[0]")
+        .arg(match);
+}
+
 QString findWindowScript(qint64 pid, const QString &title)
 {
     QString match = QStringLiteral("w.get_pid() === %1").arg(pid);
     if (!title.isEmpty())
-        match += QStringLiteral(" && w.get_title() === %1")
-                     .arg(QString::fromUtf8(
-                              QJsonDocument(QJsonArray{title}).toJson(QJsonDocument::Compact))
-                              .mid(1)
-                              .chopped(1));
+        match += QStringLiteral(" && w.get_title() === %1").arg(jsString(title));
     return QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => %1)")
         .arg(match);
 }
@@ -396,18 +416,135 @@ bool DesktopSession::startGnome()
 
 bool DesktopSession::startKWin()
 {
-    return fail(QStringLiteral("KWin is not in the rig yet"));
+    // Debian's binary carries a file capability that a container's bounding
+    // set may lack, and then cannot be run: a copy carries none.
+    const QString binary = userDir() + QStringLiteral("/kwin_wayland");
+    if (!QFile::copy(QStringLiteral("/usr/bin/kwin_wayland"), binary) ||
+        !QFile::setPermissions(binary, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
+        return fail(QStringLiteral("cannot copy kwin_wayland"));
+    QProcessEnvironment kwinEnv = env();
+    // The test's keyboard speaks fake input; the scripts' print() goes to
+    // KWin's standard error.
+    kwinEnv.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+    kwinEnv.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kwin_scripting=true"));
+    m_compositor.setProcessEnvironment(kwinEnv);
+    m_compositor.setWorkingDirectory(home());
+    runAsUser(m_compositor);
+    m_compositor.start(binary, {QStringLiteral("--virtual"), QStringLiteral("--width"),
+                                QStringLiteral("1280"), QStringLiteral("--height"),
+                                QStringLiteral("800"), QStringLiteral("--socket"), m_waylandSocket,
+                                QStringLiteral("--no-lockscreen")});
+    if (!m_compositor.waitForStarted(5000))
+        return fail(QStringLiteral("cannot start kwin_wayland: ") + m_compositor.errorString());
+    const QString socket = userDir() + QStringLiteral("/run/") + m_waylandSocket;
+    const bool up = waitUntil(
+        [&] {
+            return m_compositor.state() == QProcess::Running && QFile::exists(socket) &&
+                   bus().interface()->isServiceRegistered(QStringLiteral("org.kde.KWin"));
+        },
+        60000);
+    if (!up)
+        return fail(QStringLiteral("kwin_wayland did not start: ") +
+                    QString::fromLocal8Bit(log().right(3000)));
+    // Notes each activation, for the focus log.
+    const QJsonValue started = kwinScript(QStringLiteral(
+        "workspace.clientActivated.connect(function (c) { if (c) print('TAVOLIN-E2E-FOCUS ' + "
+        "JSON.stringify({title: c.caption, pid: c.pid, ms: Date.now()})); }); return true;"));
+    if (!started.toBool())
+        return fail(QStringLiteral("KWin runs no script: ") +
+                    QString::fromLocal8Bit(log().right(2000)));
+    return true;
 }
 
 bool DesktopSession::startPlasmaParts()
 {
+    // kded5 is the tray's watcher, plasmashell the panel with the tray and
+    // the task manager.
+    startBackground(QStringLiteral("kded5"), {});
+    startBackground(QStringLiteral("plasmashell"), {QStringLiteral("--no-respawn")});
+    const bool up = waitUntil(
+        [&] {
+            QDBusConnectionInterface *names = bus().interface();
+            return names->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")) &&
+                   names->isServiceRegistered(QStringLiteral("org.kde.plasmashell"));
+        },
+        60000);
+    if (!up)
+        return fail(QStringLiteral("kded5 and plasmashell did not start"));
     return true;
+}
+
+QJsonValue DesktopSession::kwinScript(const QString &body)
+{
+    static int scripts = 0;
+    const QString name = QStringLiteral("tavolin-e2e-%1").arg(++scripts);
+    const QString marker = QStringLiteral("TAVOLIN-E2E-RESULT ") + name + QLatin1Char(' ');
+    const QString path = userDir() + QLatin1Char('/') + name + QStringLiteral(".js");
+    if (!writeFile(path, QStringLiteral("print('%1' + JSON.stringify((function () { %2 })()));\n")
+                             .arg(marker, body)
+                             .toUtf8()))
+        return {};
+    giveToUser(path);
+    const QString kwin = QStringLiteral("org.kde.KWin");
+    QDBusMessage load = QDBusMessage::createMethodCall(kwin, QStringLiteral("/Scripting"),
+                                                       QStringLiteral("org.kde.kwin.Scripting"),
+                                                       QStringLiteral("loadScript"));
+    load << path << name;
+    const QDBusReply<int> id = bus().call(load, QDBus::Block, 5000);
+    if (!id.isValid() || id.value() < 0)
+        return {};
+    // Runs the scripts loaded and not yet running: this one.
+    QDBusMessage run = QDBusMessage::createMethodCall(kwin, QStringLiteral("/Scripting"),
+                                                      QStringLiteral("org.kde.kwin.Scripting"),
+                                                      QStringLiteral("start"));
+    bus().call(run, QDBus::Block, 5000);
+    QJsonValue result;
+    waitUntil(
+        [&] {
+            const QByteArray all = log();
+            const qsizetype at = all.lastIndexOf(marker.toUtf8());
+            if (at < 0)
+                return false;
+            const qsizetype start = at + marker.size();
+            const qsizetype end = all.indexOf('\n', start);
+            if (end < 0)
+                return false;
+            const QByteArray json = "[" + all.mid(start, end - start) + "]";
+            result = QJsonDocument::fromJson(json).array().at(0);
+            return true;
+        },
+        5000);
+    QDBusMessage unload = QDBusMessage::createMethodCall(kwin, QStringLiteral("/Scripting"),
+                                                         QStringLiteral("org.kde.kwin.Scripting"),
+                                                         QStringLiteral("unloadScript"));
+    unload << name;
+    // The focus log's script stays for the whole session.
+    if (scripts > 1)
+        bus().call(unload, QDBus::Block, 5000);
+    QFile::remove(path);
+    return result;
 }
 
 bool DesktopSession::startKeyboard()
 {
-    if (!isGnome())
+    if (!isGnome()) {
+        m_keyboard.setProcessEnvironment(env());
+        runAsUser(m_keyboard);
+        m_keyboard.start(QStringLiteral(TAVOLIN_KWINKEYS), {});
+        if (!m_keyboard.waitForStarted(5000))
+            return fail(QStringLiteral("cannot start the keyboard: ") + m_keyboard.errorString());
+        QByteArray said;
+        QDeadlineTimer deadline(10000);
+        while (!said.contains('\n') && !deadline.hasExpired() &&
+               m_keyboard.state() == QProcess::Running) {
+            m_keyboard.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
+            said += m_keyboard.readAllStandardOutput();
+        }
+        if (!said.startsWith("ready"))
+            return fail(QStringLiteral("the keyboard did not come up: ") + QString::fromUtf8(said));
         return true;
+    }
     // One remote-input session for the whole test: a headless seat has no
     // keyboard otherwise, and one that goes takes the focus with it.
     QDBusMessage create = QDBusMessage::createMethodCall(
@@ -449,7 +586,7 @@ QJsonArray DesktopSession::windows()
 {
     if (isGnome())
         return evaluate(QLatin1String(GnomeWindows)).toArray();
-    return {};
+    return kwinScript(QLatin1String(KWinWindows)).toArray();
 }
 
 QJsonObject DesktopSession::windowOf(qint64 pid, const QString &title)
@@ -478,7 +615,10 @@ bool DesktopSession::minimize(qint64 pid, const QString &title)
                                        "w.minimize(); return true; })()")
                             .arg(findWindowScript(pid, title)))
             .toBool();
-    return false;
+    return kwinScript(QStringLiteral("var c = %1; if (!c) return false; c.minimized = true; "
+                                     "return true;")
+                          .arg(findClientScript(pid, title)))
+        .toBool();
 }
 
 bool DesktopSession::activateFromWindowList(qint64 pid, const QString &title)
@@ -489,14 +629,38 @@ bool DesktopSession::activateFromWindowList(qint64 pid, const QString &title)
                                        "Main.activateWindow(w); return true; })()")
                             .arg(findWindowScript(pid, title)))
             .toBool();
-    return false;
+    // What the task manager does with the entry clicked.
+    return kwinScript(QStringLiteral("var c = %1; if (!c) return false; "
+                                     "workspace.activeClient = c; return true;")
+                          .arg(findClientScript(pid, title)))
+        .toBool();
 }
 
 QJsonArray DesktopSession::focusLog()
 {
     if (isGnome())
         return evaluate(QStringLiteral("global.tavolinFocusLog")).toArray();
-    return {};
+    // KWin's scripts know the wall clock only: put its times on the
+    // monotonic one.
+    timespec wall;
+    timespec mono;
+    clock_gettime(CLOCK_REALTIME, &wall);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    const qint64 offset = (qint64(wall.tv_sec) - qint64(mono.tv_sec)) * 1000000000 +
+                          (qint64(wall.tv_nsec) - qint64(mono.tv_nsec));
+    QJsonArray out;
+    const QList<QByteArray> lines = log().split('\n');
+    const QByteArray marker = "TAVOLIN-E2E-FOCUS ";
+    for (const QByteArray &line : lines) {
+        const qsizetype at = line.indexOf(marker);
+        if (at < 0)
+            continue;
+        QJsonObject entry = QJsonDocument::fromJson(line.mid(at + marker.size())).object();
+        const double ms = entry.take(QLatin1String("ms")).toDouble();
+        entry.insert(QLatin1String("ns"), double(qint64(ms * 1e6) - offset));
+        out.append(entry);
+    }
+    return out;
 }
 
 bool DesktopSession::key(const QString &keysym, const QStringList &modifiers)
@@ -513,6 +677,8 @@ bool DesktopSession::key(const QString &keysym, const QStringList &modifiers)
     const xkb_keysym_t sym = xkb_keysym_from_name(qPrintable(keysym), XKB_KEYSYM_NO_FLAGS);
     if (sym == XKB_KEY_NoSymbol || held.contains(XKB_KEY_NoSymbol))
         return false;
+    if (!isGnome())
+        return kwinKey(sym, held);
     auto send = [this](xkb_keysym_t s, bool pressed) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_remoteSession,
@@ -526,6 +692,64 @@ bool DesktopSession::key(const QString &keysym, const QStringList &modifiers)
         ok = send(m, true) && ok;
     ok = send(sym, true) && ok;
     ok = send(sym, false) && ok;
+    for (auto it = held.crbegin(); it != held.crend(); ++it)
+        ok = send(*it, false) && ok;
+    return ok;
+}
+
+bool DesktopSession::kwinKey(uint keysym, const QList<uint> &modifiers)
+{
+    // The key of the keysym in a US keymap, as KWin's keymap of the first
+    // layout has it; the shifted level gets Shift.
+    static xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    static xkb_keymap *keymap = [] {
+        const xkb_rule_names names{nullptr, nullptr, "us", nullptr, nullptr};
+        return xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    }();
+    auto codeOf = [](uint sym, bool *shifted) -> int {
+        for (xkb_level_index_t level = 0; level < 2; ++level) {
+            for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap);
+                 k <= xkb_keymap_max_keycode(keymap); ++k) {
+                const xkb_keysym_t *syms = nullptr;
+                const int n = xkb_keymap_key_get_syms_by_level(keymap, k, 0, level, &syms);
+                for (int i = 0; i < n; ++i) {
+                    if (syms[i] == sym) {
+                        *shifted = level == 1;
+                        return int(k) - 8;
+                    }
+                }
+            }
+        }
+        return -1;
+    };
+    auto send = [this](int code, bool pressed) {
+        m_keyboard.write(QByteArray("key ") + QByteArray::number(code) +
+                         (pressed ? " 1\n" : " 0\n"));
+        QByteArray said;
+        QDeadlineTimer deadline(5000);
+        while (!said.contains('\n') && !deadline.hasExpired() &&
+               m_keyboard.state() == QProcess::Running) {
+            m_keyboard.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
+            said += m_keyboard.readAllStandardOutput();
+        }
+        return said.startsWith("ok");
+    };
+    QList<int> held;
+    for (uint m : modifiers) {
+        bool shifted = false;
+        held.append(codeOf(m, &shifted));
+    }
+    bool shifted = false;
+    const int code = codeOf(keysym, &shifted);
+    if (code < 0 || held.contains(-1))
+        return false;
+    if (shifted)
+        held.append(42); // Shift_L
+    bool ok = true;
+    for (int m : held)
+        ok = send(m, true) && ok;
+    ok = send(code, true) && ok;
+    ok = send(code, false) && ok;
     for (auto it = held.crbegin(); it != held.crend(); ++it)
         ok = send(*it, false) && ok;
     return ok;

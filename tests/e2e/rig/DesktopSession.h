@@ -105,6 +105,10 @@ private:
     bool startPlasmaParts();
     bool startKeyboard();
     QJsonValue evaluate(const QString &script);
+    // Runs a KWin script's body (a function's, whose return value is the
+    // answer) and returns its answer, read from KWin's log.
+    QJsonValue kwinScript(const QString &body);
+    bool kwinKey(uint keysym, const QList<uint> &modifiers);
     bool fail(const QString &what);
     QString userDir() const;
 

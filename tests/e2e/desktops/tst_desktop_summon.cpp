@@ -1,6 +1,6 @@
-// The real program in GNOME Shell on Wayland (Debian's default desktop):
-// with no tray and no global hotkey service, Esc leaves the window in the
-// desktop's window list, and the session-bus call that the user binds in
+// The real program in GNOME Shell on Wayland (Debian's default desktop) and
+// in KWin without a panel: with no tray and no global hotkey service, Esc
+// leaves the window in the desktop's window list, and the session-bus call that the user binds in
 // Settings -> Keyboard brings it back focused, ready for a code: whether it
 // was minimized by the hide rule or by the user, and while another program
 // has the focus. With the AppIndicator extension, Esc hides it to the tray
@@ -12,7 +12,7 @@
 
 using namespace E2E;
 
-class TestGnomeSummon : public QObject
+class TestDesktopSummon : public QObject
 {
     Q_OBJECT
 
@@ -24,17 +24,25 @@ class TestGnomeSummon : public QObject
         const QList<Record> found = program.waitForRecords(count);
         QCOMPARE(found.size(), count);
         QCOMPARE(found.last().arguments,
-                 (QStringList{QStringLiteral("on GNOME"), QStringLiteral("two words"),
+                 (QStringList{QStringLiteral("on the desktop"), QStringLiteral("two words"),
                               QStringLiteral("$HOME")}));
     }
 
 private Q_SLOTS:
+    void busCallBringsTheWindowBackFocused_data()
+    {
+        QTest::addColumn<DesktopSession::Desktop>("desktop");
+        QTest::newRow("GNOME Shell") << DesktopSession::Desktop::Gnome;
+        QTest::newRow("KWin alone") << DesktopSession::Desktop::KWin;
+    }
+
     void busCallBringsTheWindowBackFocused()
     {
-        DesktopSession session({DesktopSession::Desktop::Gnome, {}});
+        QFETCH(DesktopSession::Desktop, desktop);
+        DesktopSession session({desktop, {}});
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         DesktopProgram program(session);
-        QVERIFY(program.start("LoadMinimized=0\n", "\"on GNOME\" 'two words' $HOME"));
+        QVERIFY(program.start("LoadMinimized=0\n", "\"on the desktop\" 'two words' $HOME"));
         QVERIFY2(waitForName(session), program.diagnostics().constData());
         QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         const qint64 pid = program.tavolin.pid();
@@ -50,6 +58,8 @@ private Q_SLOTS:
         QVERIFY(callOpen(session).ok());
         QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         launchesTyped(program, 1);
+        if (QTest::currentTestFailed())
+            return;
 
         // "Application run" put it away as Esc does; another program takes
         // the focus and is typed into; the call brings the window over it.
@@ -64,6 +74,8 @@ private Q_SLOTS:
         QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         QVERIFY(!session.isFocused(other->processId()));
         launchesTyped(program, 2);
+        if (QTest::currentTestFailed())
+            return;
 
         // Shown again over the other program, and minimized by the user.
         QVERIFY(program.waitForAway());
@@ -74,6 +86,8 @@ private Q_SLOTS:
         QVERIFY(callOpen(session).ok());
         QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         launchesTyped(program, 3);
+        if (QTest::currentTestFailed())
+            return;
 
         // Put away again, it comes back from the desktop's own window list
         // too, and Esc then puts it away as before.
@@ -85,6 +99,8 @@ private Q_SLOTS:
         QVERIFY(callOpen(session).ok());
         QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         launchesTyped(program, 4);
+        if (QTest::currentTestFailed())
+            return;
 
         program.tavolin.sendTerm();
         QCOMPARE(program.tavolin.waitForExit(), 0);
@@ -96,7 +112,7 @@ private Q_SLOTS:
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         DesktopProgram program(session);
         QVERIFY(program.start("LoadMinimized=0\nShowIconInSysTray=1\n",
-                              "\"on GNOME\" 'two words' $HOME"));
+                              "\"on the desktop\" 'two words' $HOME"));
         QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         const qint64 pid = program.tavolin.pid();
         // Esc hides it to the tray: out of the window list, its icon shown.
@@ -124,6 +140,8 @@ private Q_SLOTS:
         QVERIFY2(click.ok(), click.err.constData());
         QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         launchesTyped(program, 1);
+        if (QTest::currentTestFailed())
+            return;
         program.tavolin.sendTerm();
         QCOMPARE(program.tavolin.waitForExit(), 0);
     }
@@ -154,5 +172,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGnomeSummon)
-#include "tst_gnome_summon.moc"
+QTEST_GUILESS_MAIN(TestDesktopSummon)
+#include "tst_desktop_summon.moc"
