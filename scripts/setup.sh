@@ -22,7 +22,7 @@ desktop_test_packages=(
   gnome-shell gnome-shell-extension-appindicator mutter
   xdg-desktop-portal xdg-desktop-portal-gnome
   kwin-wayland kwin-x11 plasma-workspace plasma-desktop kded5 xdg-desktop-portal-kde
-  qdbus-qt5 systemsettings xdg-utils
+  qdbus-qt5 qtwayland5 systemsettings xdg-utils
 )
 packages+=("${desktop_test_packages[@]}")
 

@@ -461,17 +461,37 @@ bool DesktopSession::startPlasmaParts()
 {
     // kded5 is the tray's watcher, plasmashell the panel with the tray and
     // the task manager.
-    startBackground(QStringLiteral("kded5"), {});
-    startBackground(QStringLiteral("plasmashell"), {QStringLiteral("--no-respawn")});
+    QProcess *kded = startBackground(QStringLiteral("kded5"), {});
+    QProcess *shell =
+        startBackground(QStringLiteral("plasmashell"), {QStringLiteral("--no-respawn")});
+    // With no session manager to start its later phases, kded loads the
+    // tray's watcher when asked.
     const bool up = waitUntil(
         [&] {
             QDBusConnectionInterface *names = bus().interface();
+            if (names->isServiceRegistered(QStringLiteral("org.kde.kded5")) &&
+                !names->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+                QDBusMessage load = QDBusMessage::createMethodCall(
+                    QStringLiteral("org.kde.kded5"), QStringLiteral("/kded"),
+                    QStringLiteral("org.kde.kded5"), QStringLiteral("loadModule"));
+                load << QStringLiteral("statusnotifierwatcher");
+                bus().call(load, QDBus::Block, 5000);
+            }
             return names->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")) &&
                    names->isServiceRegistered(QStringLiteral("org.kde.plasmashell"));
         },
-        60000);
+        20000);
     if (!up)
-        return fail(QStringLiteral("kded5 and plasmashell did not start"));
+        return fail(QStringLiteral("kded5 and plasmashell did not start (the bus has ") +
+                    bus()
+                        .interface()
+                        ->registeredServiceNames()
+                        .value()
+                        .filter(QStringLiteral("org."))
+                        .join(u' ') +
+                    QStringLiteral("): ") +
+                    QString::fromLocal8Bit(kded->readAllStandardError().right(1500) + "\n---\n" +
+                                           shell->readAllStandardError().right(1500)));
     return true;
 }
 
