@@ -71,19 +71,19 @@ private Q_SLOTS:
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         const QDBusConnection bus = session.bus();
         DesktopProgram program(session);
-        QVERIFY(program.start("LoadMinimized=0\nAllowHotKey=1\nHotKey=Ctrl+Alt+Q\n",
+        // A hidden start: only the hotkey (or the tray) can bring it.
+        QVERIFY(program.start("LoadMinimized=1\nAllowHotKey=1\nHotKey=Ctrl+Alt+Q\n",
                               "\"on Plasma\" x"));
-        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+        QVERIFY2(waitForName(session), program.diagnostics().constData());
         // Bound at the start, in the session's own options: KWin holds it.
         QVERIFY2(session.waitUntil(
                      [&] { return holdsShortcut(bus, QStringLiteral("open-window:CTRL+ALT+q")); },
                      30000),
                  qPrintable(globalShortcuts(bus).join(u' ') + QLatin1Char('\n') +
                             QString::fromUtf8(program.diagnostics())));
+        QVERIFY(session.windowOf(program.tavolin.pid()).isEmpty());
 
-        // Esc hides it to the tray; the key brings it back focused.
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY2(program.waitForAway(), program.diagnostics().constData());
+        // The key brings it focused.
         QVERIFY(session.key(QStringLiteral("q"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
         QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         QVERIFY(session.typeText(QStringLiteral("ab")));
