@@ -26,9 +26,21 @@ private:
 
 namespace {
 
+// By its address, without the guid of the bus that was there at the start
+// (a bus started again has a new one, and libdbus refuses a server whose
+// guid differs from the address's).
 QDBusConnection connectToSessionBus(const QString &name)
 {
-    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty())
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    QStringList addresses = address.split(QLatin1Char(';'));
+    for (QString &one : addresses) {
+        QStringList parts = one.split(QLatin1Char(','));
+        parts.removeIf([](const QString &part) { return part.startsWith(QLatin1String("guid=")); });
+        one = parts.join(QLatin1Char(','));
+    }
+    return QDBusConnection::connectToBus(addresses.join(QLatin1Char(';')), name);
 }
 
 } // namespace
