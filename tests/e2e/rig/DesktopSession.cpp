@@ -447,6 +447,18 @@ bool DesktopSession::startKWin()
     if (!up)
         return fail(QStringLiteral("kwin_wayland did not start: ") +
                     QString::fromLocal8Bit(log().right(3000)));
+    // KWin takes its name before its scripting is there.
+    const bool scripting = waitUntil(
+        [&] {
+            QDBusMessage loaded = QDBusMessage::createMethodCall(
+                QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("isScriptLoaded"));
+            loaded << QStringLiteral("tavolin-e2e-none");
+            return bus().call(loaded, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        },
+        30000);
+    if (!scripting)
+        return fail(QStringLiteral("KWin offers no scripting"));
     // Notes each activation, for the focus log.
     const QJsonValue started = kwinScript(QStringLiteral(
         "workspace.clientActivated.connect(function (c) { if (c) print('TAVOLIN-E2E-FOCUS ' + "
@@ -534,7 +546,7 @@ QJsonValue DesktopSession::kwinScript(const QString &body)
             result = QJsonDocument::fromJson(json).array().at(0);
             return true;
         },
-        5000);
+        10000);
     QDBusMessage unload = QDBusMessage::createMethodCall(kwin, QStringLiteral("/Scripting"),
                                                          QStringLiteral("org.kde.kwin.Scripting"),
                                                          QStringLiteral("unloadScript"));
