@@ -64,6 +64,19 @@ int colourCount(const QImage &image)
     return int(colours.size());
 }
 
+// The libraries mapped into a running process.
+QByteArray mappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// Whether a process has loaded the GPU driver stack: Mesa's EGL and its drivers.
+bool loadsGpuDrivers(const QByteArray &maps)
+{
+    return maps.contains("libEGL_mesa") || maps.contains("_dri.so") || maps.contains("libgallium");
+}
+
 // True when sway has a binding of that combination to remove (and removes it).
 bool swayHadBinding(WaylandSession &session, const QString &combination)
 {
@@ -161,6 +174,76 @@ private Q_SLOTS:
         QVERIFY(!swayHadBinding(session, QStringLiteral("Ctrl+Mod1+q")));
         const QByteArray ini = tavolin.readIni();
         QVERIFY2(ini.contains("FormLeft=17") && ini.contains("FormTop=23"), ini.constData());
+    }
+
+    // The window is drawn in shared memory unless the user chose the buffers;
+    // either way, what we start gets the user's environment as it is.
+    void ownWindowsUseSharedMemoryAndChildrenGetTheUsersEnvironment_data()
+    {
+        QTest::addColumn<QString>("usersChoice");
+        QTest::newRow("no choice of the user") << QString();
+        QTest::newRow("the user's choice of EGL buffers") << QStringLiteral("wayland-egl");
+        QTest::newRow("the user's choice of shared memory") << QStringLiteral("none");
+    }
+
+    void ownWindowsUseSharedMemoryAndChildrenGetTheUsersEnvironment()
+    {
+        QFETCH(QString, usersChoice);
+        WaylandSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        const QString records = session.home() + QStringLiteral("/records");
+        QVERIFY(QDir().mkpath(records));
+        TavolinProcess tavolin(session);
+        QProcessEnvironment env = tavolin.environment();
+        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        const QString variable = QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION");
+        env.remove(variable);
+        if (!usersChoice.isEmpty())
+            env.insert(variable, usersChoice);
+        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "LoadMinimized=0\n"
+                                 "AllowHotKey=1\n"
+                                 "HotKey=Ctrl+Alt+Q\n"
+                                 "WaitForTime=0\n"
+                                 "[ab]\n"
+                                 "AppName=" +
+                                 Recorder::path().toUtf8() + "\n"));
+        QVERIFY(tavolin.start());
+        QJsonObject view;
+        QVERIFY2(session.waitUntil([&] {
+            view = session.viewOf(tavolin.pid());
+            return isFocusedView(view);
+        }),
+                 tavolin.standardError().constData());
+        QVERIFY2(session.waitUntil([&] { return colourCount(session.grab(rectOf(view))) > 3; }),
+                 "the window shows nothing");
+
+        const QByteArray maps = mappedFiles(tavolin.pid());
+        QVERIFY(!maps.isEmpty());
+        if (usersChoice != QLatin1String("wayland-egl"))
+            QVERIFY2(!loadsGpuDrivers(maps), "the window went through the GPU drivers");
+        else if (QFile::exists(QStringLiteral("/usr/share/glvnd/egl_vendor.d/50_mesa.json")))
+            QVERIFY2(loadsGpuDrivers(maps), "the user's EGL buffers were not used");
+
+        QVERIFY(session.typeText(QStringLiteral("ab")));
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QList<Record> found;
+        QVERIFY(session.waitUntil([&] {
+            found = Recorder::read(records);
+            return !found.isEmpty();
+        }));
+        QStringList got = found.first().environment;
+        QStringList given = env.toStringList();
+        got.sort();
+        given.sort();
+        QCOMPARE(got, given);
+        // The choice made for our own windows was made without a word.
+        tavolin.sendTerm();
+        QCOMPARE(tavolin.waitForExit(), 0);
+        const QByteArray err = tavolin.standardError();
+        if (usersChoice.isEmpty())
+            QVERIFY2(!err.contains("buffer integration"), err.constData());
     }
 
     void applyRebindsOrReportsACombinationSwayHolds_data()
