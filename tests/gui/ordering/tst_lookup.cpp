@@ -65,8 +65,7 @@ class TestLookup : public QObject
 
     // One step of a script: "add:x", "bulk:a,b", "set:old>new" (the first
     // row of `old`), "del:x", "delrow:N", "sort:C" / "sort:Cd" (a header
-    // sort of column C, descending), "rows" (the reverse of the row order
-    // through a comparison of rows), "clear".
+    // sort of column C, descending), "clear".
     void apply(CatalogueModel &m, const QString &step)
     {
         const QString op = step.section(u':', 0, 0);
@@ -92,13 +91,6 @@ class TestLookup : public QObject
             m.removeItem(arg.toInt());
         } else if (op == QLatin1String("sort")) {
             m.sortRowsByColumn(arg.left(1).toInt(), arg.endsWith(u'd'));
-        } else if (op == QLatin1String("rows")) {
-            QHash<const LaunchItem *, int> rowOf;
-            for (int row = 0; row < m.count(); ++row)
-                rowOf.insert(&m.items().at(row), row);
-            m.sortRows([&](const LaunchItem *a, const LaunchItem *b) {
-                return rowOf.value(b) - rowOf.value(a);
-            });
         } else if (op == QLatin1String("clear")) {
             m.clear();
         } else {
@@ -128,7 +120,8 @@ private Q_SLOTS:
             << u"bulk:e,E,c,a,A,b;sort:1;add:q;sort:2;del:E;sort:1d"_qs;
         QTest::newRow("edits after a header sort")
             << u"bulk:e,c,a,d,b;sort:1;set:c>x;sort:2;add:f;sort:1d;del:e;delrow:1"_qs;
-        QTest::newRow("a comparison of rows") << u"bulk:e,c,a,d,B,b;rows;set:d>D;rows;del:B"_qs;
+        QTest::newRow("the code order reversed")
+            << u"bulk:e,c,a,d,B,b;sort:0d;set:d>D;sort:0d;del:B"_qs;
         QTest::newRow("clear and again") << u"bulk:a,b;clear;add:b;bulk:B,c"_qs;
     }
     void staysTrueThroughEdits()
@@ -173,7 +166,7 @@ private Q_SLOTS:
                        (random.bounded(2) ? u"d"_qs : QString());
                 break;
             case 5:
-                step = u"rows"_qs;
+                step = u"sort:0d"_qs;
                 break;
             default:
                 step = m.count() > 30 ? u"clear"_qs : u"bulk:"_qs + pick() + u',' + pick();
