@@ -224,17 +224,19 @@ std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, i
         return Collation::hasLightSigns(cellRef(item, column));
     });
     const QLocale locale = m_collation.locale();
-    if (!light) {
-        return stableOrder(sortKeys<QCollatorSortKey>(items, column, locale, m_collation,
-                                                      [](const Collation &c, const QString &text) {
-                                                          return c.plainSortKey(text);
-                                                      }),
-                           descending);
-    }
-    return stableOrder(sortKeys<Collation::SortKey>(
-                           items, column, locale, m_collation,
-                           [](const Collation &c, const QString &text) { return c.sortKey(text); }),
-                       descending);
+    std::vector<int> order =
+        light
+            ? stableOrder(sortKeys<Collation::SortKey>(items, column, locale, m_collation,
+                                                       [](const Collation &c, const QString &text) {
+                                                           return c.sortKey(text);
+                                                       }),
+                          descending)
+            : stableOrder(sortKeys<QCollatorSortKey>(items, column, locale, m_collation,
+                                                     [](const Collation &c, const QString &text) {
+                                                         return c.plainSortKey(text);
+                                                     }),
+                          descending);
+    return order;
 }
 
 int CatalogueModel::sortByCodeTracking(int trackedRow)
@@ -423,7 +425,7 @@ int CatalogueModel::findExact(const QString &code) const
 
 int CatalogueModel::findIgnoringCase(const QString &code) const
 {
-    return codes().findIgnoringCase(code);
+    return codes().findIgnoringCase(m_items, code);
 }
 
 // The settings file takes two codes for one section when they are equal

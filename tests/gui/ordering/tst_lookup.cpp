@@ -137,15 +137,28 @@ private Q_SLOTS:
         }
     }
 
-    // A long random series over a few codes and their case variants.
+    // A long random series over a few codes and their case variants, and
+    // over many codes, so that the index grows, and loses entries amid
+    // others, well past its first size.
+    void staysTrueThroughARandomSeries_data()
+    {
+        QTest::addColumn<int>("moreCodes");
+        QTest::addColumn<int>("clearAbove"); // rows
+        QTest::newRow("a few codes") << 0 << 30;
+        QTest::newRow("many codes") << 300 << 400;
+    }
     void staysTrueThroughARandomSeries()
     {
+        QFETCH(int, moreCodes);
+        QFETCH(int, clearAbove);
         QRandomGenerator random(7);
-        const QStringList codes{u"a"_qs, u"A"_qs, u"ab"_qs, u"aB"_qs, u"b"_qs,
-                                u"c"_qs, u"C"_qs, u"d"_qs,  u"ę"_qs,  u"Ę"_qs};
+        QStringList codes{u"a"_qs, u"A"_qs, u"ab"_qs, u"aB"_qs, u"b"_qs,
+                          u"c"_qs, u"C"_qs, u"d"_qs,  u"ę"_qs,  u"Ę"_qs};
+        for (int i = 0; i < moreCodes; ++i)
+            codes << (i % 7 ? u"k"_qs : u"K"_qs) + QString::number(i);
         auto pick = [&] { return codes.at(random.bounded(int(codes.size()))); };
         CatalogueModel m;
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < 600 + 3 * moreCodes; ++i) {
             QString step;
             switch (random.bounded(7)) {
             case 0:
@@ -169,7 +182,7 @@ private Q_SLOTS:
                 step = u"sort:0d"_qs;
                 break;
             default:
-                step = m.count() > 30 ? u"clear"_qs : u"bulk:"_qs + pick() + u',' + pick();
+                step = m.count() > clearAbove ? u"clear"_qs : u"bulk:"_qs + pick() + u',' + pick();
                 break;
             }
             apply(m, step);
