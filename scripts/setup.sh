@@ -12,6 +12,7 @@ packages=(
   lintian debootstrap
   qt6-wayland libwayland-dev libxkbregistry-dev sway wtype grim
   xdg-desktop-portal
+  fuzzel bemenu  # the benchmarks only: the quickest launchers, beside ours
   clang-14 libclang-rt-14-dev llvm-14
 )
 
