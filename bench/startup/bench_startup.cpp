@@ -9,6 +9,7 @@
 // --items gives tavolin a catalogue of that many items (default 10). The last line,
 // "TABLE ...", holds the medians for scripts.
 #include "../CatalogueFile.h"
+#include "../Figures.h"
 #include "Recorder.h"
 #include "TavolinProcess.h"
 #include "XSession.h"
@@ -24,6 +25,8 @@
 #include <optional>
 
 using namespace E2E;
+using BenchFigures::median;
+using BenchFigures::rssMb;
 
 namespace {
 
@@ -43,18 +46,6 @@ struct Subject
     bool isTavolin;
     bool typesText; // the typed path is what it starts
 };
-
-double rssMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 bool writeSettings(XSession &session, int items)
 {
@@ -146,15 +137,6 @@ std::optional<Sample> measure(XSession &session, const Subject &subject, const Q
     }
     sample.enterMs = double(found.first().monotonicNs - sent) / 1e6;
     return sample;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 // Medians of N runs (default 9); the subjects take turns going first. The last
 // line, "TABLE ...", holds them for scripts.
 #include "../CatalogueFile.h"
+#include "../Figures.h"
 #include "TavolinProcess.h"
 #include "WaylandSession.h"
 
@@ -42,6 +43,8 @@
 #include <ctime>
 
 using namespace E2E;
+using BenchFigures::median;
+using BenchFigures::rssMb;
 
 namespace {
 
@@ -76,27 +79,6 @@ std::optional<double> firstFrameMs(const QByteArray &log, quint32 since)
         }
     }
     return std::nullopt;
-}
-
-double rssMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Sample

@@ -64,6 +64,16 @@ int colourCount(const QImage &image)
     return int(colours.size());
 }
 
+// The program's environment, with the recorder told to write into `records`
+// (made here); without the recorder's variable when the folder cannot be made.
+QProcessEnvironment recordingEnvironment(const TavolinProcess &tavolin, const QString &records)
+{
+    QProcessEnvironment env = tavolin.environment();
+    if (QDir().mkpath(records))
+        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+    return env;
+}
+
 // The libraries mapped into a running process.
 QByteArray mappedFiles(qint64 pid)
 {
@@ -94,10 +104,9 @@ private Q_SLOTS:
         WaylandSession session;
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         const QString records = session.home() + QStringLiteral("/records");
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        QProcessEnvironment env = recordingEnvironment(tavolin, records);
+        QVERIFY(env.contains(QString::fromLatin1(Recorder::DirVariable)));
         tavolin.setEnvironment(env);
         // The default start is hidden.
         QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
@@ -192,10 +201,9 @@ private Q_SLOTS:
         WaylandSession session;
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         const QString records = session.home() + QStringLiteral("/records");
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        QProcessEnvironment env = recordingEnvironment(tavolin, records);
+        QVERIFY(env.contains(QString::fromLatin1(Recorder::DirVariable)));
         const QString variable = QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION");
         env.remove(variable);
         if (!usersChoice.isEmpty())
@@ -347,10 +355,9 @@ private Q_SLOTS:
         QVERIFY(session.waitUntil([&] { return activeLayout() == 1; }));
 
         const QString records = session.home() + QStringLiteral("/records");
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        QProcessEnvironment env = recordingEnvironment(tavolin, records);
+        QVERIFY(env.contains(QString::fromLatin1(Recorder::DirVariable)));
         tavolin.setEnvironment(env);
         // With a hotkey to bring it back, a launch hides the window (with
         // neither a tray nor a hotkey it would stay reachable instead).
