@@ -45,7 +45,8 @@ void dropBufferPluginWarnings(QtMsgType type, const QMessageLogContext &context,
 
 bool useSharedMemoryBuffersOnWayland()
 {
-    if (runningWindowSystem() != WindowSystem::Wayland ||
+    // "wayland-egl" and the like name their buffers themselves.
+    if (QGuiApplication::platformName() != QLatin1String("wayland") ||
         qEnvironmentVariableIsSet(BufferIntegration))
         return false;
     // The plugin reads the name once, the first time anything asks for its
