@@ -3,8 +3,8 @@
 # frame, start -> focused, the resident size and summon -> first frame / focused,
 # beside a bare Qt window of the same widgets and the quickest launchers
 # installed (fuzzel, bemenu: "not installed" when absent); on X11 (Xvfb +
-# openbox) start -> window mapped and the resident size beside the bare Qt
-# window; and the catalogue at 100,000 items (load, look-up, sort). Medians of
+# openbox) start -> first paint, start -> window mapped and the resident size
+# beside the bare Qt window; and the catalogue at 100,000 items (load, look-up, sort). Medians of
 # RUNS runs, ratios within the same run; the load average is printed before
 # and after, as a busy machine stretches every figure.
 #
