@@ -1,8 +1,8 @@
 // A stand-in program for tests and benchmarks: records when it started (CLOCK_MONOTONIC,
 // which every process of the machine shares), its ids, current folder, open descriptors,
 // blocked and ignored signals, environment and arguments into
-// $TAVOLIN_RECORD_DIR/<time>-<pid>.rec, then ends. The time is in the name because process ids come back: a long run would
-// write over its records.
+// $TAVOLIN_RECORD_DIR/<time>-<pid>.rec, then ends. The time is in the name because
+// process ids come back: a long run would write over its records.
 // Fields, each ended by a NUL byte: time, pid, ppid, sid, cwd, descriptors (one
 // "fd=target" per line), blocked signals, ignored signals (the hexadecimal sets of
 // /proc/self/status), the number n of environment entries, n "NAME=value" entries,
