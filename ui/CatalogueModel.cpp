@@ -1,11 +1,11 @@
 #include "CatalogueModel.h"
 
+#include "SharedWork.h"
+
 #include <algorithm>
 #include <iterator>
 #include <numeric>
 #include <thread>
-
-#include "SharedWork.h"
 
 CatalogueModel::CatalogueModel(QObject *parent)
     : QAbstractTableModel(parent),
@@ -224,19 +224,17 @@ std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, i
         return Collation::hasLightSigns(cellRef(item, column));
     });
     const QLocale locale = m_collation.locale();
-    std::vector<int> order =
-        light
-            ? stableOrder(sortKeys<Collation::SortKey>(items, column, locale, m_collation,
-                                                       [](const Collation &c, const QString &text) {
-                                                           return c.sortKey(text);
-                                                       }),
-                          descending)
-            : stableOrder(sortKeys<QCollatorSortKey>(items, column, locale, m_collation,
-                                                     [](const Collation &c, const QString &text) {
-                                                         return c.plainSortKey(text);
-                                                     }),
-                          descending);
-    return order;
+    if (!light) {
+        return stableOrder(sortKeys<QCollatorSortKey>(items, column, locale, m_collation,
+                                                      [](const Collation &c, const QString &text) {
+                                                          return c.plainSortKey(text);
+                                                      }),
+                           descending);
+    }
+    return stableOrder(sortKeys<Collation::SortKey>(
+                           items, column, locale, m_collation,
+                           [](const Collation &c, const QString &text) { return c.sortKey(text); }),
+                       descending);
 }
 
 int CatalogueModel::sortByCodeTracking(int trackedRow)
