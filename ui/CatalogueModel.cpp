@@ -2,6 +2,9 @@
 
 #include "SharedWork.h"
 
+#include <QFontMetrics>
+#include <QSize>
+
 #include <algorithm>
 #include <iterator>
 #include <numeric>
@@ -60,6 +63,14 @@ QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, in
         return m_captions.at(section);
     if (role == Qt::FontRole && section < m_headerFonts.size())
         return m_headerFonts.at(section);
+    // A caption with a font of its own is measured in that font as drawn: the
+    // header would measure it in the bold of that font, one more face loaded
+    // for nothing. Its width only; the other captions give the height.
+    if (role == Qt::SizeHintRole && section < m_headerFonts.size() &&
+        m_headerFonts.at(section).isValid())
+        return QSize(QFontMetrics(m_headerFonts.at(section).value<QFont>())
+                         .horizontalAdvance(m_captions.at(section)),
+                     0);
     return {};
 }
 
