@@ -88,8 +88,13 @@ QList<KeyboardLayouts::Entry> KdeKeyboardLayouts::installedLayouts()
     if (!answered(reply))
         return entries;
     const auto layouts = qdbus_cast<QList<LayoutNames>>(reply.arguments().first());
-    for (qsizetype i = 0; i < layouts.size(); ++i)
-        entries.append({xkbLanguageTag(layouts.at(i).shortName), quint32(i)});
+    for (qsizetype i = 0; i < layouts.size(); ++i) {
+        // The layout with its variant, as the service describes it; the code
+        // alone where it gives no description.
+        const LayoutNames &names = layouts.at(i);
+        entries.append({xkbLanguageTag(names.shortName), quint32(i),
+                        names.longName.isEmpty() ? names.shortName : names.longName});
+    }
     return entries;
 }
 

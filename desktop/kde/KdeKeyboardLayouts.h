@@ -6,7 +6,8 @@
 
 // The layouts of a KDE Plasma session, through the keyboard service on the
 // session bus (org.kde.keyboard: KWin on Wayland, kded on X11). The handle is
-// the layout's index in the session's list; activating one switches the
+// the layout's index in the session's list, the name its description there
+// ("Russian (phonetic)"); activating one switches the
 // session to it, as the layout indicator does.
 class KdeKeyboardLayouts final : public KeyboardLayouts
 {

@@ -126,8 +126,8 @@ QList<KeyboardLayouts::Entry> SwayKeyboardLayouts::installedLayouts()
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString description = names.at(i).toString();
         const QString code = layoutCodeOf(description);
-        entries.append(
-            {code.isEmpty() ? description.left(3).toUpper() : xkbLanguageTag(code), quint32(i)});
+        entries.append({code.isEmpty() ? description.left(3).toUpper() : xkbLanguageTag(code),
+                        quint32(i), description});
     }
     return entries;
 }
