@@ -40,4 +40,7 @@ public:
 Q_SIGNALS:
     // The layout in force changed from `from` to `to` (by the user or anyone).
     void layoutChanged(quint32 from, quint32 to);
+    // The list of installed layouts changed, or became known (a desktop that
+    // answers later than the first look).
+    void layoutListChanged();
 };

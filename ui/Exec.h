@@ -386,6 +386,6 @@ private:
     // Says why the combination just applied does not work (nothing when it does).
     void reportHotKeyResult(int result);
     quint32 m_openHotKeyNativeKey = 0; // the key pressed for OpenHotKey, 0 when it was read
-    QString m_heldLayout;       // the layout (its name) the code field keeps while it has the focus
-    QString m_storedLayoutText; // "SelKeybLayout" as loaded, kept when there is no list
+    QString m_heldLayout; // the layout (its name) the code field keeps while it has the focus
+    std::optional<QString> m_storedLayout; // "SelKeybLayout" as loaded (none: no such key)
 };

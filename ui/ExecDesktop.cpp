@@ -69,6 +69,16 @@ void TMainForm::wireDesktop()
     connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,
             &TMainForm::btnReFreshLayoutsLstClick);
     m_programLayout = new ProgramLayout(m_platform.layouts, m_platform.parking, this);
+    // A desktop that tells its layouts only after the load: the load's
+    // layout steps are taken when the list comes, and the code field that
+    // has the focus meanwhile takes its layout then.
+    connect(&m_platform.layouts, &KeyboardLayouts::layoutListChanged, this, [this] {
+        if (lstLayoutsList->count() > 0)
+            return;
+        loadLayoutSetting(m_storedLayout);
+        if (Combination->hasFocus())
+            CombinationEnter();
+    });
     // Queued: a change is judged by the focus that the keys typed before it
     // have left. A change made just after a Tab out of the code field may be
     // told before that Tab is handled, and would be refused.
@@ -232,8 +242,7 @@ void TMainForm::loadHotKeySetting(const QString &text)
 
 void TMainForm::loadLayoutSetting(const std::optional<QString> &stored)
 {
-    m_storedLayoutText =
-        stored.value_or(SettingsKeys::textDefault(SettingsKeys::Key::SelKeybLayout));
+    m_storedLayout = stored;
     btnReFreshLayoutsLstClick();
     if (lstLayoutsList->count() > 0)
         lstLayoutsList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
@@ -262,7 +271,8 @@ QString TMainForm::hotKeySettingForSave() const
 QString TMainForm::layoutSettingForSave()
 {
     if (lstLayoutsList->count() == 0)
-        return m_storedLayoutText; // nothing to choose from: keep the user's choice
+        // Nothing to choose from: keep the user's choice.
+        return m_storedLayout.value_or(SettingsKeys::textDefault(SettingsKeys::Key::SelKeybLayout));
     if (!selectedLayoutEntry())
         lstLayoutsList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     return selectedLayoutEntry()->text();

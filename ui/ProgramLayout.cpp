@@ -15,6 +15,12 @@ ProgramLayout::ProgramLayout(KeyboardLayouts &layouts, const WindowParking &park
     // Direct: a change is told in the order the system made it, so that one
     // made just before the focus came or went is counted on its own side.
     connect(&m_layouts, &KeyboardLayouts::layoutChanged, this, &ProgramLayout::onLayoutChanged);
+    // A list that comes only after the focus: the layout found then is the
+    // one to give back.
+    connect(&m_layouts, &KeyboardLayouts::layoutListChanged, this, [this] {
+        if (m_focused && m_others.isEmpty())
+            m_others = m_layouts.nameOf(m_layouts.currentLayout());
+    });
     connect(qApp, &QApplication::focusChanged, this, &ProgramLayout::update);
     // The window layer's news too: the widget layer says nothing when a
     // window that hid with the focus loses it only later.

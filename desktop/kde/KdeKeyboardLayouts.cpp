@@ -67,6 +67,8 @@ KdeKeyboardLayouts::KdeKeyboardLayouts(const QDBusConnection &bus, QObject *pare
     qDBusRegisterMetaType<QList<LayoutNames>>();
     m_bus.connect(service, objectPath, interface, QStringLiteral("layoutChanged"), this,
                   SLOT(onLayoutChanged(uint)));
+    m_bus.connect(service, objectPath, interface, QStringLiteral("layoutListChanged"), this,
+                  SIGNAL(layoutListChanged()));
     m_current = currentLayout();
 }
 
