@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,10 +129,50 @@ private Q_SLOTS:
         KdeKeyboardLayouts layouts(plasma.bus.connection());
         QCOMPARE(texts(layouts.installedLayouts()),
                  (QStringList{QStringLiteral("ENU"), QStringLiteral("RUS")}));
+        const QString english = layouts.nameOf(0);
+        QVERIFY(!english.isEmpty());
+        QSignalSpy listChanged(&layouts, &KeyboardLayouts::layoutListChanged);
         plasma.setList({QStringLiteral("de"), QStringLiteral("ua"), QStringLiteral("us")});
+        QVERIFY(listChanged.wait(timeout));
         QCOMPARE(
             texts(layouts.installedLayouts()),
             (QStringList{QStringLiteral("DEU"), QStringLiteral("UKR"), QStringLiteral("ENU")}));
+        // The layout keeps its name in its new place.
+        QCOMPARE(layouts.handleOf(english), std::optional<quint32>(2));
+    }
+
+    // After the session's list changes order, "RUS" still switches to
+    // Russian, and a refresh keeps it chosen.
+    void theChosenLayoutFollowsAChangedList()
+    {
+        Plasma plasma;
+        QVERIFY(plasma.start({QStringLiteral("us"), QStringLiteral("ru"), QStringLiteral("de")}));
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        FakePlatform fake;
+        KdeKeyboardLayouts layouts(plasma.bus.connection());
+        const Platform platform{fake.shell, fake.dialogs,  fake.tray,  fake.hotkeys,
+                                layouts,    fake.keyNames, fake.clock, fake.parking};
+        TMainForm form(platform);
+        form.loadLayoutSetting(QStringLiteral("RUS"));
+        form.SwitchKeybLayout->setChecked(true);
+        form.PageControl1->setCurrentWidget(form.TabSheet1);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.AdditParamsEdit->setFocus();
+        QTRY_VERIFY(form.AdditParamsEdit->hasFocus());
+
+        QSignalSpy listChanged(&layouts, &KeyboardLayouts::layoutListChanged);
+        plasma.setList({QStringLiteral("de"), QStringLiteral("us"), QStringLiteral("ru")});
+        QVERIFY(listChanged.wait(timeout));
+        form.Combination->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(plasma.current(), 2u, timeout);
+        QTest::mouseClick(form.btnReFreshLayoutsLst, Qt::LeftButton);
+        QCOMPARE(form.lstLayoutsList->currentRow(), 2);
+        QCOMPARE(form.lstLayoutsList->currentItem()->text(), QStringLiteral("RUS"));
+        QVERIFY(form.lstLayoutsList->currentItem()->isSelected());
+        QVERIFY(fake.dialogs.messages.isEmpty());
     }
 
     // GNOME and others have no such service: nothing to list, nothing done.
