@@ -65,6 +65,19 @@ int colourCount(const QImage &image)
     return int(colours.size());
 }
 
+// The session's keyboard as get_inputs shows it: the one with that many
+// layouts; null when there is none.
+QJsonObject keyboardOf(const WaylandSession &session, qsizetype layouts)
+{
+    const QJsonArray inputs = session.swaymsg(QStringLiteral("get_inputs")).toArray();
+    for (const QJsonValue &input : inputs) {
+        const QJsonObject o = input.toObject();
+        if (o.value(QLatin1String("xkb_layout_names")).toArray().size() == layouts)
+            return o;
+    }
+    return {};
+}
+
 // True when sway has a binding of that combination to remove (and removes it).
 bool swayHadBinding(WaylandSession &session, const QString &combination)
 {
@@ -362,15 +375,8 @@ private Q_SLOTS:
         options.layouts = QStringLiteral("us,ru,de");
         WaylandSession session(options);
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
-        // The layout in force on the keyboard with the three layouts, by name.
         auto activeLayout = [&] {
-            const QJsonArray inputs = session.swaymsg(QStringLiteral("get_inputs")).toArray();
-            for (const QJsonValue &input : inputs) {
-                const QJsonObject o = input.toObject();
-                if (o.value(QLatin1String("xkb_layout_names")).toArray().size() == 3)
-                    return o.value(QLatin1String("xkb_active_layout_name")).toString();
-            }
-            return QString();
+            return keyboardOf(session, 3).value(QLatin1String("xkb_active_layout_name")).toString();
         };
         const QString german = QStringLiteral("German");
         const QString russian = QStringLiteral("Russian");
@@ -418,13 +424,7 @@ private Q_SLOTS:
         WaylandSession session(options);
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         auto activeLayout = [&] {
-            const QJsonArray inputs = session.swaymsg(QStringLiteral("get_inputs")).toArray();
-            for (const QJsonValue &input : inputs) {
-                const QJsonObject o = input.toObject();
-                if (o.value(QLatin1String("xkb_layout_names")).toArray().size() == 2)
-                    return o.value(QLatin1String("xkb_active_layout_index")).toInt();
-            }
-            return -1;
+            return keyboardOf(session, 2).value(QLatin1String("xkb_active_layout_index")).toInt(-1);
         };
         const QString switchTo = QStringLiteral("input type:keyboard xkb_switch_layout %1");
         // The user works in the Russian layout.
