@@ -68,7 +68,7 @@ KdeKeyboardLayouts::KdeKeyboardLayouts(const QDBusConnection &bus, QObject *pare
     m_bus.connect(service, objectPath, interface, QStringLiteral("layoutChanged"), this,
                   SLOT(onLayoutChanged(uint)));
     m_bus.connect(service, objectPath, interface, QStringLiteral("layoutListChanged"), this,
-                  SIGNAL(layoutListChanged()));
+                  SLOT(onLayoutListChanged()));
     m_current = currentLayout();
 }
 
@@ -85,6 +85,9 @@ bool KdeKeyboardLayouts::isAvailable() const
 
 QList<KeyboardLayouts::Entry> KdeKeyboardLayouts::installedLayouts()
 {
+    // Asked once, and again after the service says the list changed.
+    if (m_entries)
+        return *m_entries;
     QList<Entry> entries;
     const QDBusMessage reply = call(m_bus, QStringLiteral("getLayoutsList"));
     if (!answered(reply))
@@ -97,7 +100,14 @@ QList<KeyboardLayouts::Entry> KdeKeyboardLayouts::installedLayouts()
         entries.append({xkbLanguageTag(names.shortName), quint32(i),
                         names.longName.isEmpty() ? names.shortName : names.longName});
     }
+    m_entries = entries;
     return entries;
+}
+
+void KdeKeyboardLayouts::onLayoutListChanged()
+{
+    m_entries.reset();
+    Q_EMIT layoutListChanged();
 }
 
 quint32 KdeKeyboardLayouts::currentLayout()

@@ -227,8 +227,17 @@ void SwayIpc::lose()
     if (!m_requests && !m_events)
         return;
     m_timeout.stop();
-    m_requests.reset();
-    m_events.reset();
+    // The connections go once the notifier that may be telling of this has
+    // returned; until then they tell nothing more.
+    auto gone = std::make_shared<std::pair<std::unique_ptr<Channel>, std::unique_ptr<Channel>>>(
+        std::move(m_requests), std::move(m_events));
+    for (Channel *channel : {gone->first.get(), gone->second.get()}) {
+        if (channel) {
+            channel->reader->setEnabled(false);
+            channel->writer->setEnabled(false);
+        }
+    }
+    QTimer::singleShot(0, [gone] {});
     // Every request still waiting learns that no answer comes.
     std::deque<Reply> pending;
     pending.swap(m_pending);
