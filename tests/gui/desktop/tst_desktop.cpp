@@ -580,7 +580,8 @@ private Q_SLOTS:
         QCOMPARE(f.fake.layouts.current, 0u);
     }
 
-    // A chosen layout that is no longer installed is not taken for another.
+    // A chosen layout that is no longer installed is not taken for another:
+    // its activation fails as a refused one does.
     void aChosenLayoutThatWentActivatesNothing()
     {
         Form f(usRuDe());
@@ -592,6 +593,10 @@ private Q_SLOTS:
         f.focusCode();
         QVERIFY(f.fake.layouts.activations.isEmpty());
         QCOMPARE(f.fake.layouts.current, 1u);
+        QCOMPARE(f.fake.dialogs.messages.size(), 1);
+        QCOMPARE(f.fake.dialogs.messages.first().text,
+                 QStringLiteral("Error keyboard layout switching\nCheck selected locale"));
+        QVERIFY(!f->SwitchKeybLayout->isChecked());
     }
 
     void refreshHoldsAtMostTenLayouts()
