@@ -660,9 +660,10 @@ private Q_SLOTS:
     // machine without a US layout: the box only for a choice that was lost.
     void loadOfTheStoredLayoutRow_data()
     {
-        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QByteArray>("row"); // "-": no settings file at all
         QTest::addColumn<int>("selected");
         QTest::addColumn<bool>("box");
+        QTest::newRow("no file: the first, quietly") << QByteArray("-") << 0 << false;
         QTest::newRow("no key: the first, quietly") << QByteArray() << 0 << false;
         QTest::newRow("a key that matches") << QByteArray("SelKeybLayout=rus\n") << 1 << false;
         QTest::newRow("a key that matches nothing")
@@ -675,7 +676,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, row);
         QFETCH(int, selected);
         QFETCH(bool, box);
-        const QByteArray ini = "[DovraneCommonSettings]\nSwitchKeybLayout=1\n" + row;
+        const QByteArray ini =
+            row == "-" ? QByteArray() : "[DovraneCommonSettings]\nSwitchKeybLayout=1\n" + row;
         Form f(layoutsNamed(words("de ru")), ini);
         QCOMPARE(f.selectedRow(), selected);
         QStringList expected;
