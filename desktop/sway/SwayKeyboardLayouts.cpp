@@ -64,7 +64,7 @@ bool SwayKeyboardLayouts::isAvailable() const
     return m_ipc->isConnected() && !m_keyboard.isEmpty();
 }
 
-QJsonObject SwayKeyboardLayouts::mainKeyboard()
+QJsonObject SwayKeyboardLayouts::mainKeyboard() const
 {
     for (const QJsonObject &input : std::as_const(m_inputs)) {
         if (identifierOf(input) == m_keyboard && hasNamedLayouts(input))

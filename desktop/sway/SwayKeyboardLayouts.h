@@ -14,11 +14,11 @@ class SwayIpc;
 // once, the input event tells of every change after (a switch, a new keymap,
 // a keyboard added or removed), so that what is asked is answered from what
 // sway last told, never by waiting for it; `input <keyboard>
-// xkb_switch_layout <n>` switches. The handle is the layout's index, the name
-// its description as sway gives it ("Russian (phonetic)"). The keyboard that speaks
-// for all is the first with named layouts (a virtual keyboard that brings
-// its own keymap has none); a switch goes to every keyboard that has the
-// layout, as the user's layout keys would.
+// xkb_switch_layout <n>` switches. The handle is the layout's index, the
+// name its description as sway gives it ("Russian (phonetic)"). The keyboard
+// that speaks for all is the first with named layouts (a virtual keyboard
+// that brings its own keymap has none); a switch goes to every keyboard that
+// has the layout, as the user's layout keys would.
 class SwayKeyboardLayouts final : public KeyboardLayouts
 {
     Q_OBJECT
@@ -39,7 +39,7 @@ public:
     static QString layoutCodeOf(const QString &description);
 
 private:
-    QJsonObject mainKeyboard();
+    QJsonObject mainKeyboard() const;
     void setInputs(const QJsonArray &inputs);
     void onInputChanged(const QString &change, const QJsonObject &input);
     // After any change of the inputs: the keyboard that speaks for all, and
