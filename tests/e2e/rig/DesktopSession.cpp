@@ -16,6 +16,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -32,7 +33,8 @@ const QFile::Permissions privateDir = QFile::ReadOwner | QFile::WriteOwner | QFi
 // A session bus that anyone on the machine may join (the test runs as root,
 // the desktop as its user), activating the machine's services as a desktop's
 // bus does; the system bus stands in for the machine's and activates nothing.
-QByteArray busConfig(const QString &type, const QString &socket, bool activates)
+QByteArray busConfig(const QString &type, const QString &socket, bool activates,
+                     const QString &services)
 {
     QByteArray config =
         R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -52,7 +54,11 @@ QByteArray busConfig(const QString &type, const QString &socket, bool activates)
 )";
     config.replace("@TYPE@", type.toUtf8());
     config.replace("@SOCKET@", socket.toUtf8());
-    config.replace("@SERVICES@", activates ? "<standard_session_servicedirs/>" : "");
+    // The folder of our own comes first: its services stand in for the
+    // machine's of the same name.
+    config.replace("@SERVICES@", activates ? "<servicedir>" + services.toUtf8() +
+                                                 "</servicedir><standard_session_servicedirs/>"
+                                           : QByteArray());
     return config;
 }
 
@@ -169,7 +175,7 @@ DesktopSession::DesktopSession(const Options &options) : m_options(options)
     }
     static int sessions = 0;
     m_connectionName = QStringLiteral("tavolin-e2e-desktop-%1").arg(++sessions);
-    if (!prepareFolders() || !startBuses())
+    if (!prepareFolders() || !withholdServices() || !startBuses())
         return;
     if (isGnome() ? !startGnome() : !startKWin())
         return;
@@ -189,9 +195,13 @@ DesktopSession::~DesktopSession()
     XSession::stop(m_compositor, 5000);
     XSession::stop(m_bus);
     XSession::stop(m_systemBus);
-    // What the desktop's user made in the folder goes with it.
-    if (m_dir && ::geteuid() == 0)
+    // A file system mounted in the runtime folder all the same goes first,
+    // then what the desktop's user made in the folder goes with it.
+    if (m_dir && ::geteuid() == 0) {
+        ::umount2(QFile::encodeName(userDir() + QStringLiteral("/run/doc")).constData(),
+                  MNT_DETACH);
         chownTree(m_dir->path(), 0, 0);
+    }
 }
 
 bool DesktopSession::fail(const QString &what)
@@ -348,7 +358,8 @@ bool DesktopSession::startBuses()
     for (const Bus &bus : buses) {
         const QString configPath =
             userDir() + QLatin1Char('/') + bus.type + QStringLiteral(".conf");
-        if (!writeFile(configPath, busConfig(bus.type, bus.socket, bus.activates)))
+        if (!writeFile(configPath, busConfig(bus.type, bus.socket, bus.activates,
+                                             userDir() + QStringLiteral("/services"))))
             return fail(QStringLiteral("cannot write the bus configuration"));
         *bus.address = QStringLiteral("unix:path=") + bus.socket;
     }
@@ -376,6 +387,19 @@ bool DesktopSession::startBuses()
     }
     if (!bus().isConnected())
         return fail(QStringLiteral("cannot join the desktop's bus"));
+    return true;
+}
+
+bool DesktopSession::withholdServices()
+{
+    // The document portal mounts a file system of its own in the runtime
+    // folder, which would outlive the test: none is started. Nothing of the
+    // tests shares documents.
+    const QString services = userDir() + QStringLiteral("/services");
+    if (!writeFile(services + QStringLiteral("/org.freedesktop.portal.Documents.service"),
+                   "[D-BUS Service]\nName=org.freedesktop.portal.Documents\nExec=/bin/false\n"))
+        return fail(QStringLiteral("cannot write the bus's services"));
+    giveToUser(services);
     return true;
 }
 

@@ -99,6 +99,7 @@ public:
 
 private:
     bool prepareFolders();
+    bool withholdServices();
     bool startBuses();
     bool startGnome();
     bool startKWin();
