@@ -271,7 +271,7 @@ void TMainForm::DeleteSelectedItem()
 void TMainForm::SpeedButton1Click()
 {
     const QString last = SelectDir1->text();
-    const QString start = !last.isEmpty() && QDir(last).exists() ? last : QDir::rootPath();
+    const QString start = !last.isEmpty() && QDir(last).exists() ? last : QDir::homePath();
     std::optional<QString> chosen = m_platform.dialogs.existingDirectory(this, start);
     QString path = chosen.value_or(QString());
     // A folder comes without a trailing separator, the root excepted.

@@ -672,10 +672,10 @@ private Q_SLOTS:
         CatalogueDriver d;
         d.fill(u"fo"_qs, u"cap"_qs, u"old"_qs, u"old params"_qs);
 
-        // Nothing chosen yet: the browse starts at the root; cancel changes nothing.
+        // Nothing chosen yet: the browse starts in the home folder; cancel changes nothing.
         d.fake.dialogs.folderAnswers.enqueue(std::nullopt);
         d.click(d.form->SpeedButton1);
-        QCOMPARE(d.fake.dialogs.folderRequests, QStringList{u"/"_qs});
+        QCOMPARE(d.fake.dialogs.folderRequests, QStringList{QDir::homePath()});
         QCOMPARE(d.editor(), (QStringList{u"fo"_qs, u"cap"_qs, u"old"_qs, u"old params"_qs}));
 
         // A chosen folder: "explorer.exe" and the path, unquoted.
@@ -694,11 +694,11 @@ private Q_SLOTS:
         d.click(d.form->AddItmBttn);
         QCOMPARE(d.model().item(0), item(u"fo"_qs, u"cap"_qs, u"explorer.exe"_qs, withBlank));
 
-        // A folder that is gone: the root again.
+        // A folder that is gone: the home folder again.
         QVERIFY(QDir(withBlank).removeRecursively());
         d.fake.dialogs.folderAnswers.enqueue(std::nullopt);
         d.click(d.form->SpeedButton1);
-        QCOMPARE(d.fake.dialogs.folderRequests.last(), u"/"_qs);
+        QCOMPARE(d.fake.dialogs.folderRequests.last(), QDir::homePath());
     }
 
     // In edit mode the folder goes into the row with Update.
