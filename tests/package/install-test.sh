@@ -5,8 +5,7 @@
 #   install-test.sh BUILD_DIR
 # Needs root (debootstrap, chroot, mounts) and the Debian archive. Without root it
 # fails under CI (CI is set) and is skipped (exit 77) elsewhere.
-# The root is made once with debootstrap and kept as a tarball under $TAVOLIN_ROOT_CACHE
-# (default /var/tmp/tavolin-package-root); later runs unpack it anew.
+# The root is made as tests/package/fresh-root.sh says.
 set -euo pipefail
 
 build_dir=$(realpath "${1:?usage: install-test.sh BUILD_DIR}")
@@ -70,22 +69,8 @@ sed -i "s/^Version: .*/Version: $version+1/" "$work/next/DEBIAN/control"
 dpkg-deb --root-owner-group -b "$work/next" "$work/next.deb" >/dev/null
 
 # --- a fresh Debian 12 root -----------------------------------------------------------
-cache=${TAVOLIN_ROOT_CACHE:-/var/tmp/tavolin-package-root}
-base=$cache/debian12-minbase.tar
-mkdir -p "$cache"
-if [ ! -f "$base" ]; then
-  step "making a minimal Debian 12 root with debootstrap (kept in $base)"
-  tmp=$(mktemp -d "$cache/root.XXXXXX")
-  debootstrap --variant=minbase bookworm "$tmp" >"$cache/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$cache/debootstrap.log" >&2; rm -rf --one-file-system "$tmp"; fail "debootstrap failed"; }
-  tar -C "$tmp" -cf "$base.part" . && mv "$base.part" "$base"
-  rm -rf --one-file-system "$tmp"
-fi
-step "unpacking the root"
-mkdir "$root"
-tar -C "$root" -xf "$base"
-chmod 755 "$root" # the tarball keeps the mode of debootstrap's private folder
-cp /etc/resolv.conf "$root/etc/resolv.conf"
+. "$(dirname "${BASH_SOURCE[0]}")/fresh-root.sh"
+unpack_fresh_root "$root"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
