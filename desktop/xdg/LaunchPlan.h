@@ -23,12 +23,15 @@ struct LaunchPlan
     enum class Kind {
         Spawn,           // start `program` with `argv`, detached
         OpenWithDefault, // hand `uri` to the desktop's default handler
+        LaunchEntry,     // start the application that the desktop entry `program`
+                         // describes, with `uris` as the files or addresses it takes
         Fail,            // nothing can be opened; `reason` says why
     };
     Kind kind = Kind::Fail;
-    QString program;  // the file to execute
+    QString program;  // the file to execute, or the desktop entry
     QStringList argv; // argv[0] first: the name the user gave the program
     QString uri;
+    QStringList uris;
     QString reason;
 };
 
