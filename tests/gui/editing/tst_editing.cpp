@@ -746,6 +746,48 @@ private Q_SLOTS:
         }
     }
 
+    // A desktop entry chosen as the file gives its application's name as the
+    // caption, when no caption is typed yet.
+    void desktopEntryNamesTheCaption_data()
+    {
+        QTest::addColumn<QString>("caption"); // typed before the browse
+        QTest::addColumn<QString>("file");    // in the test's folder
+        QTest::addColumn<bool>("fileField");  // the file field, else the parameters
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("entry, no caption")
+            << QString() << u"editor.desktop"_qs << true << u"Example Editor"_qs;
+        QTest::newRow("entry, caption typed")
+            << u"mine"_qs << u"editor.desktop"_qs << true << u"mine"_qs;
+        QTest::newRow("entry without a name")
+            << QString() << u"nameless.desktop"_qs << true << QString();
+        QTest::newRow("not an entry") << QString() << u"notes.txt"_qs << true << QString();
+        QTest::newRow("entry as a parameter")
+            << QString() << u"editor.desktop"_qs << false << QString();
+    }
+    void desktopEntryNamesTheCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, file);
+        QFETCH(bool, fileField);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const auto write = [&](const QString &name, const QByteArray &content) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        write(u"editor.desktop"_qs,
+              "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=true\n");
+        write(u"nameless.desktop"_qs, "[Desktop Entry]\nType=Application\nExec=true\n");
+        write(u"notes.txt"_qs, "[Desktop Entry]\nName=Not an entry\n");
+        CatalogueDriver d;
+        d.form->AppCaptionEdit->setText(caption);
+        d.fake.dialogs.fileAnswers.enqueue(dir.filePath(file));
+        d.click((fileField ? d.form->edAppFile : d.form->edAppParams)->browseButton());
+        QCOMPARE(d.form->AppCaptionEdit->text(), expected);
+        QCOMPARE((fileField ? d.form->edAppFile : d.form->edAppParams)->text(), dir.filePath(file));
+    }
+
     // What the settings file holds after the editor's changes and a save,
     // and what the next start makes of it.
     void theSaveKeepsTheEditedCatalogue()
