@@ -6,7 +6,9 @@
 #include "SettingsKeys.h"
 #include "SettingsPath.h"
 #include "SettingsPreload.h"
+#include "WayBackRecord.h"
 #include "WindowSystem.h"
+#include "dbus/DesktopNotification.h"
 #include "xdg/FlockInstanceLock.h"
 
 #include <QApplication>
@@ -71,6 +73,27 @@ bool answeredCommandLine(int argc, char **argv)
     return false;
 }
 
+// A start that hides says where the program went: at the first start, and
+// whenever the way back has changed since the last start that said it. The
+// desktop shows it as a notification; a terminal gets it on standard output.
+void tellWayBack(TMainForm &form, bool firstStart)
+{
+    if (!form.isOutOfSight())
+        return;
+    const WayBack way = form.wayBack();
+    const QString key = way.key();
+    const QString record = GetWayBackRecordPath();
+    const std::optional<QString> previous = readWayBackRecord(record);
+    if (shouldTellWayBack(firstStart, previous, key)) {
+        const QString text = way.text();
+        std::fprintf(stdout, "%s\n", qPrintable(text));
+        std::fflush(stdout);
+        notifyDesktop(QStringLiteral("Tavolin"), text);
+    }
+    if (previous != key)
+        writeWayBackRecord(record, key);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,7 +112,9 @@ int main(int argc, char **argv)
     // widgets start.
     // The window's options come first, so that it is shown while the rest
     // of a long file is parsed.
-    SettingsPreload settings(GetSettingsFilePath(), SettingsKeys::CommonSection);
+    const QString settingsPath = GetSettingsFilePath();
+    const bool firstStart = !QFileInfo::exists(settingsPath);
+    SettingsPreload settings(settingsPath, SettingsKeys::CommonSection);
 
     // The platform goes to the toolkit as an argument, not through the
     // environment, so that the programs we start do not inherit it.
@@ -154,6 +179,7 @@ int main(int argc, char **argv)
     platform.publishOpenInterface();
 
     MainForm.startUpHidden();
+    tellWayBack(MainForm, firstStart);
     app.exec();
     // Every way of ending is a normal one.
     return 0;

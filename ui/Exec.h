@@ -3,6 +3,7 @@
 #include "LaunchItem.h"
 #include "Platform.h"
 #include "ShortCut.h"
+#include "WayBack.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -165,6 +166,10 @@ public:
     void FormCreate();
     // The end of start-up: with "Minimize on startup" the program hides at once.
     void startUpHidden();
+    // Whether the window is out of sight (hidden or minimized), and the ways
+    // back to it as the window's rules decide them now.
+    bool isOutOfSight() const;
+    WayBack wayBack();
     void FormActivate();
     void FormCloseQuery(bool &CanClose);
     void FormDeactivate();
