@@ -3,6 +3,7 @@
 
 #include "AboutUnit.h"
 #include "CatalogueModel.h"
+#include "CatalogueView.h"
 #include "FileNameEdit.h"
 #include "FloatSpinEdit.h"
 #include "HotKeyCaptureEdit.h"
@@ -265,11 +266,15 @@ void TMainForm::createRunPage()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Label1 = label("Label1", "Applications:", Panel1, 4, 1);
-    ItemsList = place(new QTreeView(Panel1), 1, 14, 368, 156);
+    ItemsList = place(new CatalogueView(Panel1), 1, 14, 368, 156);
     ItemsList->setObjectName(QStringLiteral("ItemsList"));
     ItemsList->setToolTip(QStringLiteral("Applications for future launching"));
     Items = new CatalogueModel(this);
     ItemsList->setModel(Items);
+    ItemsList->setEmptyHint(
+        QStringLiteral("No items yet. To add the first one, type its launch code below, choose the "
+                       "application to start (\"...\" shows the installed ones), and click \"Add "
+                       "new\"."));
     ItemsList->setRootIsDecorated(false);
     ItemsList->setItemsExpandable(false);
     ItemsList->setUniformRowHeights(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogueView.h"
 #include "LaunchItem.h"
 #include "Platform.h"
 #include "ShortCut.h"
@@ -12,6 +13,7 @@
 #include <memory>
 
 class CatalogueModel;
+
 class FileNameEdit;
 class FloatSpinEdit;
 class HotKeyCaptureEdit;
@@ -83,7 +85,7 @@ public:
     FloatSpinEdit *SecondsCounter;
     QFrame *Panel1;
     QLabel *Label1;
-    QTreeView *ItemsList;
+    CatalogueView *ItemsList;
     CatalogueModel *Items; // the model behind ItemsList
     QFrame *Panel2;
     QLabel *Label2;
