@@ -4,8 +4,7 @@
 #include <QTreeView>
 
 // The catalogue's list. While it has no rows it shows, drawn in the empty
-// list, how to add the first item; while it has the keyboard focus, a focus
-// mark around its rows (the rows' style sheet leaves the style none).
+// list, how to add the first item.
 class CatalogueView final : public QTreeView
 {
     Q_OBJECT
@@ -19,8 +18,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QString m_emptyHint;

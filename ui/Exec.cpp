@@ -6,6 +6,7 @@
 #include "CatalogueView.h"
 #include "FileNameEdit.h"
 #include "FloatSpinEdit.h"
+#include "FocusMark.h"
 #include "HotKeyCaptureEdit.h"
 #include "Icons.h"
 #include "IniFile.h"
@@ -122,6 +123,8 @@ QToolButton *pictureButton(const QIcon &icon, QWidget *parent, int x, int y, int
     b->setIcon(icon);
     b->setIconSize(QSize(16, 16));
     b->setGeometry(x, y, w, h);
+    // Small and flat, the style's own focus mark on it is too faint to see.
+    FocusMark::attach(b);
     return b;
 }
 
@@ -268,6 +271,8 @@ void TMainForm::createRunPage()
     Label1 = label("Label1", "Applications:", Panel1, 4, 1);
     ItemsList = place(new CatalogueView(Panel1), 1, 14, 368, 156);
     ItemsList->setObjectName(QStringLiteral("ItemsList"));
+    // The rows' style sheet leaves the list no focus mark of the style's.
+    FocusMark::attach(ItemsList);
     ItemsList->setToolTip(QStringLiteral("Applications for future launching"));
     Items = new CatalogueModel(this);
     ItemsList->setModel(Items);
@@ -409,6 +414,7 @@ void TMainForm::createOptionsPage()
     SwitchKeybLayout->setToolTip(
         QStringLiteral("Switch keyboard to selected layout for input hot combination"));
     lstLayoutsList = place(new QListWidget(KeyboardGroupBox), 6, 36, 50, 56);
+    FocusMark::attach(lstLayoutsList);
     lstLayoutsList->setObjectName(QStringLiteral("lstLayoutsList"));
     lstLayoutsList->setSelectionMode(QAbstractItemView::SingleSelection);
     lstLayoutsList->setToolTip(QStringLiteral("List of installed in system keyboard layouts"));

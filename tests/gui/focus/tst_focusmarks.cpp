@@ -1,5 +1,5 @@
 // Every control that Tab reaches shows a mark while it has the focus: its
-// picture with the focus differs from its picture without it. Line edits
+// picture with the focus differs plainly from its picture without it. Line edits
 // are left out of the picture's blink by hiding their cursor.
 #include "Exec.h"
 #include "FakePlatform.h"
@@ -11,14 +11,36 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
+// The control as it is on the screen: its place in its parent, with what
+// lies over it.
 QImage shot(QWidget *widget)
 {
     QApplication::processEvents();
-    return widget->grab().toImage();
+    return widget->parentWidget()->grab(widget->geometry()).toImage();
+}
+
+// The pixels that the mark changes plainly: by more than a faint tint.
+int plainlyChanged(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            const int d = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                    std::abs(p.blue() - q.blue())});
+            if (d >= 96)
+                ++changed;
+        }
+    }
+    return changed;
 }
 
 QString nameOf(const QWidget *w)
@@ -88,7 +110,12 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w);
         const QImage with = shot(w);
-        QVERIFY2(with != without, qPrintable(name + QStringLiteral(" shows no focus mark")));
+        // A mark that one sees: a few pixels at least, changed by more than a tint.
+        const int changed = plainlyChanged(with, without);
+        QVERIFY2(
+            changed >= 8,
+            qPrintable(
+                QStringLiteral("%1 shows no plain focus mark (%2 pixels)").arg(name).arg(changed)));
     }
 
 private:
