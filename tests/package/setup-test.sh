@@ -13,18 +13,9 @@ set -euo pipefail
 
 src=$(realpath "${1:?usage: setup-test.sh SOURCE_DIR}")
 
-if [ "$(id -u)" -ne 0 ]; then
-  if [ -n "${CI:-}" ]; then
-    echo "FAIL: the set-up test needs root (debootstrap, chroot and mounts), and CI must run it" >&2
-    exit 1
-  fi
-  echo "SKIP: the set-up test needs root (debootstrap, chroot and mounts)" >&2
-  exit 77
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/fresh-root.sh"
+require_root "the set-up test"
 command -v debootstrap >/dev/null || { echo "FAIL: debootstrap is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-
-step() { echo "== $(date +%T) $*"; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 work=$(mktemp -d /var/tmp/tavolin-setup.XXXXXX)
 root=$work/root
@@ -32,29 +23,12 @@ mounts=(proc dev dev/pts dev/shm)
 
 cleanup() {
   set +e
-  for link in /proc/[0-9]*/root; do
-    [ "$(readlink "$link" 2>/dev/null)" = "$root" ] || continue
-    pid=${link#/proc/}
-    pid=${pid%/root}
-    kill -KILL "$pid" 2>/dev/null
-  done
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-    m=$root/${mounts[i]}
-    mountpoint -q "$m" && { umount "$m" || umount -l "$m"; }
-  done
-  for m in "${mounts[@]}"; do
-    mountpoint -q "$root/$m" && { echo "left $work in place: $root/$m is still mounted" >&2; return; }
-  done
-  rm -rf --one-file-system "$work"
+  release_root "$work" "$root" "${mounts[@]}"
 }
 trap cleanup EXIT
 
-. "$(dirname "${BASH_SOURCE[0]}")/fresh-root.sh"
 unpack_fresh_root "$root"
-mount -t proc proc "$root/proc"
-mount --bind /dev "$root/dev"
-mount --bind /dev/pts "$root/dev/pts"
-mount -t tmpfs tmpfs "$root/dev/shm"
+mount_root "$root"
 
 # The sources as they stand (what git tracks), without the build folders.
 mkdir "$root/src"

@@ -83,14 +83,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
-                                 "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(u"HOME"_s, home.path());
-        env.insert(u"XDG_CONFIG_HOME"_s, home.path() + u"/.config"_s);
-        env.insert(u"XDG_STATE_HOME"_s, home.path() + u"/.local/state"_s);
-        env.insert(u"XDG_RUNTIME_DIR"_s, home.path());
+        const QProcessEnvironment env = environmentWithoutDesktop(home.path());
 
         const Answer answer = run(args, env);
         checkAnswer(args.contains(u"--version"_s) ? u"--version"_s : u"--help"_s, answer);

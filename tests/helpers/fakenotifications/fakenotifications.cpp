@@ -1,5 +1,5 @@
-// The notification service of a desktop, as the Desktop Notifications
-// Specification (version 1.2) describes it: it owns
+// The notification service of a desktop, as freedesktop.org's Desktop
+// Notifications document (version 1.2) describes it: it owns
 // org.freedesktop.Notifications and serves the interface of that name at
 // /org/freedesktop/Notifications. Nothing is shown: each Notify is appended to
 // the file named by the first argument as one JSON object per line (app_name,

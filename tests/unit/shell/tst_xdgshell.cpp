@@ -79,6 +79,20 @@ void writeFile(const QString &path, const QByteArray &data, QFileDevice::Permiss
 constexpr auto readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr auto executable = readWrite | QFileDevice::ExeOwner;
 
+// Started detached: a session of its own, our child (reaped by us), the
+// standard streams on /dev/null and nothing from 3 up: none of Qt's, GLib's
+// or ours.
+void verifyDetached(const E2E::Record &record)
+{
+    QVERIFY(record.pid != 0);
+    QCOMPARE(record.sessionId, record.pid);
+    QVERIFY(record.sessionId != ::getsid(0));
+    QCOMPARE(record.parentPid, qint64(::getpid()));
+    QCOMPARE(record.descriptors,
+             (QStringList{QStringLiteral("0=/dev/null"), QStringLiteral("1=/dev/null"),
+                          QStringLiteral("2=/dev/null")}));
+}
+
 // The processes whose parent we are and that have ended without being reaped.
 QList<qint64> zombieChildren()
 {
@@ -264,17 +278,11 @@ void TestXdgShell::programIsDetached()
     const E2E::Record record = waitForRecord(out);
     ::close(fd);
     QVERIFY(m_dialogs.messages.isEmpty());
-    QVERIFY(record.pid != 0);
     QCOMPARE(record.arguments, QStringList{QStringLiteral("x")});
-    QCOMPARE(record.sessionId, record.pid); // a session of its own
-    QVERIFY(record.sessionId != ::getsid(0));
-    QCOMPARE(record.parentPid, qint64(::getpid())); // our child, reaped by us
+    verifyDetached(record); // the marker included
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(record.cwd, QDir::currentPath());
-    // The standard streams on /dev/null and nothing from 3 up: neither the marker
-    // nor any descriptor of Qt, GLib or ours.
-    QCOMPARE(record.descriptors,
-             (QStringList{QStringLiteral("0=/dev/null"), QStringLiteral("1=/dev/null"),
-                          QStringLiteral("2=/dev/null")}));
     QCOMPARE(record.blockedSignals, QStringLiteral("0000000000000000"));
     // glibc's posix_spawn leaves its two own signals (32 and 33, below
     // SIGRTMIN, which no program reaches through glibc) ignored; every other
@@ -382,12 +390,9 @@ void TestXdgShell::handlerIsDetached()
     const E2E::Record record = waitForRecord(out);
     ::close(fd);
     QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
-    QVERIFY(record.pid != 0);
-    QCOMPARE(record.sessionId, record.pid);
-    QCOMPARE(record.parentPid, qint64(::getpid())); // our child, reaped by us
-    QCOMPARE(record.descriptors,
-             (QStringList{QStringLiteral("0=/dev/null"), QStringLiteral("1=/dev/null"),
-                          QStringLiteral("2=/dev/null")}));
+    verifyDetached(record); // the marker included
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(record.blockedSignals, QStringLiteral("0000000000000000"));
     QCOMPARE(record.ignoredSignals, QStringLiteral("0000000000000000"));
     QTRY_VERIFY_WITH_TIMEOUT(zombieChildren().isEmpty(), 10000);
@@ -433,12 +438,9 @@ void TestXdgShell::desktopEntryStartsItsApplication()
     for (const QString &a : std::as_const(args))
         expected.append(fill(a));
     QCOMPARE(record.arguments, expected);
-    // Detached like every program we start.
-    QCOMPARE(record.sessionId, record.pid);
-    QCOMPARE(record.parentPid, qint64(::getpid()));
-    QCOMPARE(record.descriptors,
-             (QStringList{QStringLiteral("0=/dev/null"), QStringLiteral("1=/dev/null"),
-                          QStringLiteral("2=/dev/null")}));
+    verifyDetached(record); // like every program we start
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(zombieChildren().isEmpty(), 10000);
 }
 
