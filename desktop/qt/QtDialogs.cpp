@@ -1,5 +1,6 @@
 #include "QtDialogs.h"
 
+#include "EntryFilter.h"
 #include "EntryNameDelegate.h"
 
 #include <QAbstractItemView>
@@ -121,6 +122,7 @@ std::optional<QString> QtDialogs::openFileName(QWidget *parent, const QString &t
             places.append(folder);
     }
     dialog.setSidebarUrls(places);
+    dialog.setProxyModel(new EntryFilter(&dialog));
     for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
         if (view->objectName() == QLatin1String("listView") ||
             view->objectName() == QLatin1String("treeView"))

@@ -62,6 +62,14 @@ private Q_SLOTS:
         writeFile(m_user + u"/org.example.Editor.desktop"_s,
                   "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=true %F\n");
         writeFile(m_user + u"/notes.txt"_s, "text\n");
+        // What menus leave out, the list leaves out.
+        writeFile(m_user + u"/quiet.desktop"_s,
+                  "[Desktop Entry]\nType=Application\nName=Quiet\nExec=true\nNoDisplay=true\n");
+        writeFile(m_user + u"/deleted.desktop"_s,
+                  "[Desktop Entry]\nType=Application\nName=Deleted\nExec=true\nHidden=true\n");
+        writeFile(m_user + u"/missing.desktop"_s,
+                  "[Desktop Entry]\nType=Application\nName=Missing\nExec=true\n"
+                  "TryExec=tavolin-no-such-program\n");
     }
 
     void offersApplicationsAndShowsEntriesByName()
@@ -71,6 +79,7 @@ private Q_SLOTS:
         QtDialogs dialogs;
         QList<QUrl> sidebar;
         QString shownEntry, shownNote;
+        QStringList listed;
         bool checked = false;
         QTimer::singleShot(0, this, [&] {
             auto *dialog = owner.findChild<QFileDialog *>();
@@ -85,6 +94,11 @@ private Q_SLOTS:
             if (!list)
                 return;
             QTRY_VERIFY_WITH_TIMEOUT(rowOf(list, u"org.example.Editor.desktop"_s).isValid(), 10000);
+            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                listed << list->model()
+                              ->index(row, 0, list->rootIndex())
+                              .data(QFileSystemModel::FileNameRole)
+                              .toString();
             const auto *delegate = qobject_cast<EntryNameDelegate *>(list->itemDelegate());
             if (delegate) {
                 shownEntry = delegate->shownText(rowOf(list, u"org.example.Editor.desktop"_s));
@@ -105,6 +119,8 @@ private Q_SLOTS:
                  qPrintable(QUrl::toStringList(sidebar).join(u' ')));
         QVERIFY(sidebar.contains(QUrl::fromLocalFile(m_system)));
         QVERIFY(!sidebar.contains(QUrl::fromLocalFile(m_dir.path() + u"/empty/applications"_s)));
+        listed.sort();
+        QCOMPARE(listed, (QStringList{u"notes.txt"_s, u"org.example.Editor.desktop"_s}));
         QCOMPARE(shownEntry, u"Example Editor"_s);
         QCOMPARE(shownNote, u"notes.txt"_s);
         QCOMPARE(chosen, std::optional<QString>(m_user + u"/org.example.Editor.desktop"_s));
