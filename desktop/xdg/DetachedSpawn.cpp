@@ -135,7 +135,7 @@ void DetachedSpawner::watch(int pid)
         return;
     }
     auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this, notifier, pid, fd] {
+    connect(notifier, &QSocketNotifier::activated, this, [notifier, pid, fd] {
         siginfo_t info{};
         const int r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG);
         if (r == 0 && info.si_pid == 0)
