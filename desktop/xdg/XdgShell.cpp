@@ -119,6 +119,8 @@ std::optional<QString> launchDetached(const Gio &gio, GAppInfo *app, const QStri
     }
     if (launched)
         return std::nullopt;
+    if (!error)
+        return QStringLiteral("The application could not be started.");
     return takeMessage(error);
 }
 
