@@ -234,6 +234,9 @@ LaunchEnvironment LaunchEnvironment::system()
         const QString found = QStandardPaths::findExecutable(name);
         return found.isEmpty() ? found : QFileInfo(found).absoluteFilePath();
     };
+    env.findApplication = [](const QString &name) {
+        return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, name);
+    };
     env.homeDir = QDir::homePath();
     return env;
 }
@@ -301,6 +304,13 @@ LaunchPlan planLaunch(const QString &file, const QString &params, const LaunchEn
 
     if (!bare)
         return fail(QStringLiteral("No such file or folder exists."));
+
+    // A desktop file name alone names an installed application, as menus do.
+    if (DesktopEntry::isEntryFile(name) && env.findApplication) {
+        const QString entry = env.findApplication(name);
+        if (!entry.isEmpty())
+            return planDesktopEntry(entry, params, env);
+    }
 
     const WindowsTools::Tool *tool = WindowsTools::find(name);
     if (tool) {

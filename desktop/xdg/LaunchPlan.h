@@ -12,9 +12,12 @@ struct LaunchEnvironment
 {
     // The executable that a bare program name stands for on PATH; empty when none.
     std::function<QString(const QString &name)> findProgram;
+    // The desktop entry that a bare desktop file name ("firefox-esr.desktop")
+    // stands for in the applications folders; empty when none (or unset).
+    std::function<QString(const QString &name)> findApplication;
     QString homeDir;
 
-    // PATH and the home folder of this process.
+    // PATH, the applications folders and the home folder of this process.
     static LaunchEnvironment system();
 };
 

@@ -271,6 +271,12 @@ void TestLaunchPlan::plan_data()
     entry("entry whose TryExec is there", s("@TMP@/entries/tryexec.desktop"), s(""), app, none);
     entry("D-Bus activated entry", s("@TMP@/entries/dbus.desktop"), s(""), none, none);
     entry("entry named with quotes", s("\"@TMP@/entries/app.desktop\""), s(""), app, none);
+    QTest::newRow("installed entry by its file name")
+        << s("app.desktop") << s("doc.txt") << app << Kind::LaunchEntry
+        << s("@TMP@/entries/app.desktop") << QStringList{s("@@TMP@/doc.txt")} << QString()
+        << QString();
+    failure("file name of no installed entry", s("nothing-installed.desktop"), s(""), app,
+            s("no program of that name is on the PATH"));
     open("link entry opens its address", s("@TMP@/entries/link.desktop"), s("x"), none,
          s("https://example.org/page"));
     failure("entry whose TryExec is missing", s("@TMP@/entries/tryexec-missing.desktop"), s(""),
@@ -312,6 +318,11 @@ void TestLaunchPlan::plan()
     env.findProgram = [&](const QString &name) {
         asked.append(name);
         return onPath.contains(name) ? QLatin1String("/fakebin/") + name : QString();
+    };
+    // The test's entries folder stands for the applications folders.
+    env.findApplication = [&](const QString &name) {
+        const QString path = m_root + QLatin1String("/entries/") + name;
+        return QFileInfo::exists(path) ? path : QString();
     };
 
     const LaunchPlan plan = planLaunch(fill(file), fill(params), env);

@@ -400,7 +400,8 @@ void TestXdgShell::handlerIsDetached()
 
 void TestXdgShell::desktopEntryStartsItsApplication_data()
 {
-    QTest::addColumn<QString>("entry"); // in the user's applications folder
+    // In the user's applications folder; "=name": given by its file name alone.
+    QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("params");
     // "@..." a path (GIO gives a local file as its path, for %u and %U too)
     QTest::addColumn<QStringList>("args");
@@ -419,6 +420,9 @@ void TestXdgShell::desktopEntryStartsItsApplication_data()
         << s("plain") << s("") << QStringList{s("fixed arg"), s("two words")};
     QTest::newRow("hidden from menus") << s("quiet") << s("") << QStringList{s("quiet")};
     QTest::newRow("TryExec there") << s("tryexec") << s("") << QStringList{s("t")};
+    // Named by its file name alone, it is found in the applications folders.
+    QTest::newRow("by its file name") << s("=tavolin-entry-plain.desktop") << s("")
+                                      << QStringList{s("fixed arg"), s("two words")};
 }
 
 void TestXdgShell::desktopEntryStartsItsApplication()
@@ -428,9 +432,12 @@ void TestXdgShell::desktopEntryStartsItsApplication()
     QFETCH(QStringList, args);
 
     const QString out = nextRecord();
-    m_shell.open(m_root + QLatin1String("/data/applications/tavolin-entry-") + entry +
-                     QLatin1String(".desktop"),
-                 params, Shell::ShowMode::Normal);
+    const QString file = entry.startsWith(u'=') ? entry.mid(1)
+                                                : m_root +
+                                                      QLatin1String("/data/applications/"
+                                                                    "tavolin-entry-") +
+                                                      entry + QLatin1String(".desktop");
+    m_shell.open(file, params, Shell::ShowMode::Normal);
     QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
     const E2E::Record record = waitForRecord(out);
     QVERIFY(record.pid != 0);
