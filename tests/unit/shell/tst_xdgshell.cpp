@@ -432,11 +432,10 @@ void TestXdgShell::desktopEntryStartsItsApplication()
     QFETCH(QStringList, args);
 
     const QString out = nextRecord();
+    const QString folder = m_root + QLatin1String("/data/applications/");
     const QString file = entry.startsWith(u'=') ? entry.mid(1)
-                                                : m_root +
-                                                      QLatin1String("/data/applications/"
-                                                                    "tavolin-entry-") +
-                                                      entry + QLatin1String(".desktop");
+                                                : folder + QLatin1String("tavolin-entry-") + entry +
+                                                      QLatin1String(".desktop");
     m_shell.open(file, params, Shell::ShowMode::Normal);
     QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
     const E2E::Record record = waitForRecord(out);
