@@ -18,16 +18,17 @@ run_packages=(
   xkb-data fonts-dejavu-core
 )
 
-# The test rig: formatting, the private desktops of the e2e tests, the sanitizer and
-# fuzz build, the package test.
+# The test rig: formatting, the private desktops of the e2e tests, the benchmarks, the
+# sanitizer and fuzz build, the package test.
 rig_packages=(
   clang-format git
-  libxcb-xtest0-dev
+  libxcb-xtest0-dev libxcb-damage0-dev
   xvfb openbox jwm icewm xdotool trayer x11-xkb-utils x11-utils x11-apps
   dbus dbus-x11 desktop-file-utils appstream
   lintian debootstrap
   sway wtype grim
   xdg-desktop-portal
+  fuzzel bemenu # the benchmarks only: the quickest launchers, beside ours
   clang-14 libclang-rt-14-dev llvm-14
 )
 
