@@ -7,6 +7,7 @@
 #include "Recorder.h"
 #include "TavolinProcess.h"
 
+#include <QDBusConnectionInterface>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -35,6 +36,60 @@ inline bool waitForName(DesktopSession &session)
              QStringLiteral("org.tavolin.Tavolin")});
         return r.ok() && r.out.contains("true");
     });
+}
+
+// The tray's items ("name/path", or "name@path" as GNOME's extension writes
+// them), as the desktop's StatusNotifier watcher lists them.
+inline QStringList trayItems(DesktopSession &session)
+{
+    const RunResult r = session.run(
+        QStringLiteral("gdbus"),
+        {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+         QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("--object-path"),
+         QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("--method"),
+         QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+         QStringLiteral("org.kde.StatusNotifierWatcher"),
+         QStringLiteral("RegisteredStatusNotifierItems")});
+    // (<['name/path', ...]>,)
+    QStringList items;
+    const QString out = QString::fromUtf8(r.out);
+    qsizetype at = 0;
+    while ((at = out.indexOf(QLatin1Char('\''), at)) >= 0) {
+        const qsizetype end = out.indexOf(QLatin1Char('\''), at + 1);
+        if (end < 0)
+            break;
+        items << out.mid(at + 1, end - at - 1);
+        at = end + 1;
+    }
+    return items;
+}
+
+// The tray item of the process, empty when it has none.
+inline QString trayItemOf(DesktopSession &session, qint64 pid)
+{
+    const QStringList items = trayItems(session);
+    for (const QString &item : items) {
+        const qsizetype at = item.indexOf(QLatin1Char('@'));
+        const QString name = item.left(at > 0 ? at : item.indexOf(QLatin1Char('/')));
+        if (session.bus().interface()->servicePid(name).value() == uint(pid))
+            return item;
+    }
+    return {};
+}
+
+// A left click on the tray item, as the tray sends it: Activate(x, y).
+inline RunResult clickTrayItem(const DesktopSession &session, const QString &item)
+{
+    const qsizetype at = item.indexOf(QLatin1Char('@'));
+    const qsizetype slash = at > 0 ? at : item.indexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return {};
+    return session.run(QStringLiteral("gdbus"),
+                       {QStringLiteral("call"), QStringLiteral("--session"),
+                        QStringLiteral("--dest"), item.left(slash), QStringLiteral("--object-path"),
+                        item.mid(at > 0 ? at + 1 : slash), QStringLiteral("--method"),
+                        QStringLiteral("org.kde.StatusNotifierItem.Activate"), QStringLiteral("10"),
+                        QStringLiteral("10")});
 }
 
 // The program in the desktop, its one item "ab" the recorder with these

@@ -121,22 +121,12 @@ private Q_SLOTS:
                  program.diagnostics().constData());
         QString item;
         QVERIFY2(session.waitUntil([&] {
-            const QStringList items = trayItems(session);
-            item = items.value(0);
-            return items.size() == 1;
+            item = trayItemOf(session, pid);
+            return !item.isEmpty();
         }),
                  program.diagnostics().constData());
         // A click on the icon, as the extension sends it.
-        // "name/path", or "name@path" as the extension writes it.
-        const qsizetype at = item.indexOf(QLatin1Char('@'));
-        const qsizetype slash = at > 0 ? at : item.indexOf(QLatin1Char('/'));
-        QVERIFY2(slash > 0, qPrintable(item));
-        const RunResult click = session.run(
-            QStringLiteral("gdbus"),
-            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-             item.left(slash), QStringLiteral("--object-path"), item.mid(at > 0 ? at + 1 : slash),
-             QStringLiteral("--method"), QStringLiteral("org.kde.StatusNotifierItem.Activate"),
-             QStringLiteral("10"), QStringLiteral("10")});
+        const RunResult click = clickTrayItem(session, item);
         QVERIFY2(click.ok(), click.err.constData());
         QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         launchesTyped(program, 1);
@@ -144,31 +134,6 @@ private Q_SLOTS:
             return;
         program.tavolin.sendTerm();
         QCOMPARE(program.tavolin.waitForExit(), 0);
-    }
-
-private:
-    static QStringList trayItems(DesktopSession &session)
-    {
-        const RunResult r = session.run(
-            QStringLiteral("gdbus"),
-            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-             QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("--object-path"),
-             QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("--method"),
-             QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-             QStringLiteral("org.kde.StatusNotifierWatcher"),
-             QStringLiteral("RegisteredStatusNotifierItems")});
-        // (<['name/path', ...]>,)
-        QStringList items;
-        const QString out = QString::fromUtf8(r.out);
-        qsizetype at = 0;
-        while ((at = out.indexOf(QLatin1Char('\''), at)) >= 0) {
-            const qsizetype end = out.indexOf(QLatin1Char('\''), at + 1);
-            if (end < 0)
-                break;
-            items << out.mid(at + 1, end - at - 1);
-            at = end + 1;
-        }
-        return items;
     }
 };
 

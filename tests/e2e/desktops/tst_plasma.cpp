@@ -2,7 +2,8 @@
 // and the real xdg-desktop-portal with KDE's backend): the hotkey of the
 // Options page is bound through the portal (KWin's kglobalaccel has it), the
 // key typed on the seat summons the window focused, Apply with another
-// combination binds that one, and System Settings never opens. The layouts
+// combination binds that one, the tray's icon brings it too, and System
+// Settings never opens. The layouts
 // are the real org.kde.keyboard's, from kxkbrc.
 #include "DesktopTest.h"
 
@@ -72,7 +73,8 @@ private Q_SLOTS:
         const QDBusConnection bus = session.bus();
         DesktopProgram program(session);
         // A hidden start: only the hotkey (or the tray) can bring it.
-        QVERIFY(program.start("LoadMinimized=1\nAllowHotKey=1\nHotKey=Ctrl+Alt+Q\n",
+        QVERIFY(program.start("LoadMinimized=1\nAllowHotKey=1\nHotKey=Ctrl+Alt+Q\n"
+                              "ShowIconInSysTray=1\n",
                               "\"on Plasma\" x"));
         QVERIFY2(waitForName(session), program.diagnostics().constData());
         // Bound at the start, in the session's own options: KWin holds it.
@@ -92,11 +94,19 @@ private Q_SLOTS:
         QCOMPARE(Recorder::read(program.records).first().arguments,
                  (QStringList{QStringLiteral("on Plasma"), QStringLiteral("x")}));
 
+        // Put away in the panel's tray; a click on the icon brings it back.
+        QVERIFY(program.waitForAway());
+        QString item;
+        QVERIFY2(session.waitUntil([&] {
+            item = trayItemOf(session, program.tavolin.pid());
+            return !item.isEmpty();
+        }),
+                 qPrintable(trayItems(session).join(u' ')));
+        QVERIFY(clickTrayItem(session, item).ok());
+        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+
         // The Options page, along the tab order to the hotkey field, another
         // combination, and Apply beside it.
-        QVERIFY(program.waitForAway());
-        QVERIFY(session.key(QStringLiteral("q"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
-        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         QVERIFY(session.key(QStringLiteral("Tab"), {QStringLiteral("ctrl")}));
         for (int i = 0; i < 16; ++i)
             QVERIFY(session.key(QStringLiteral("Tab")));
