@@ -94,10 +94,24 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("opened by bus"), QStringLiteral("x")}));
     }
 
-    // The standard call of desktops and launchers opens it too; on X11 its
-    // activation token has nothing to do.
-    void applicationActivateOpens()
+    // The standard call of desktops and launchers opens it too (on X11 its
+    // activation token has nothing to do); and when the session bus ends and
+    // comes back, the name is taken again and the call opens it as before.
+    void callOpensTheWindow_data()
     {
+        QTest::addColumn<QStringList>("call");
+        QTest::addColumn<bool>("busRestarted");
+        const QStringList activate = QStringList(openCall.mid(0, 6))
+                                     << QStringLiteral("--method")
+                                     << QStringLiteral("org.freedesktop.Application.Activate")
+                                     << QStringLiteral("{'activation-token': <'token-1'>}");
+        QTest::newRow("org.freedesktop.Application.Activate") << activate << false;
+        QTest::newRow("Open after the session bus restarted") << openCall << true;
+    }
+    void callOpensTheWindow()
+    {
+        QFETCH(QStringList, call);
+        QFETCH(bool, busRestarted);
         XSession session(XSession::Desktop);
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
@@ -105,37 +119,16 @@ private Q_SLOTS:
         QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\nSwitchKeybLayout=0\n"));
         QVERIFY(tavolin.start());
         QVERIFY2(waitForName(session, x), tavolin.standardError().constData());
-        const RunResult call = session.run(
-            QStringLiteral("gdbus"),
-            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-             QStringLiteral("org.tavolin.Tavolin"), QStringLiteral("--object-path"),
-             QStringLiteral("/org/tavolin/Tavolin"), QStringLiteral("--method"),
-             QStringLiteral("org.freedesktop.Application.Activate"),
-             QStringLiteral("{'activation-token': <'token-of-the-caller'>}")});
-        QVERIFY2(call.ok(), call.err.constData());
+        if (busRestarted) {
+            QVERIFY(session.restartBus());
+            const bool back = waitForName(session, x);
+            QVERIFY2(back, tavolin.standardError().constData());
+        }
+        const RunResult called = session.run(QStringLiteral("gdbus"), call);
+        QVERIFY2(called.ok(), called.err.constData());
         const Window window = tavolin.waitForMainWindow();
         QVERIFY2(window != 0, tavolin.standardError().constData());
         QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
-    }
-
-    // The session bus ends and comes back: the name is taken again, and the
-    // call opens the window as before.
-    void theNameIsTakenAgainWhenTheBusComesBack()
-    {
-        XSession session(XSession::Desktop);
-        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
-        XDisplay &x = session.x();
-        TavolinProcess tavolin(session);
-        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\nSwitchKeybLayout=0\n"));
-        QVERIFY(tavolin.start());
-        QVERIFY2(waitForName(session, x), tavolin.standardError().constData());
-        QVERIFY(session.restartBus());
-        const bool back = waitForName(session, x);
-        QVERIFY2(back, tavolin.standardError().constData());
-        const RunResult call = session.run(QStringLiteral("gdbus"), openCall);
-        QVERIFY2(call.ok(), call.err.constData());
-        QVERIFY2(tavolin.waitForMainWindow() != 0, tavolin.standardError().constData());
-        QVERIFY(tavolin.isRunning());
     }
 };
 

@@ -27,14 +27,10 @@ inline RunResult callOpen(const DesktopSession &session)
 inline bool waitForName(DesktopSession &session)
 {
     return session.waitUntil([&] {
-        const RunResult r = session.run(
-            QStringLiteral("gdbus"),
-            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
-             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
-             QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-             QStringLiteral("org.tavolin.Tavolin")});
-        return r.ok() && r.out.contains("true");
+        return session.bus()
+            .interface()
+            ->isServiceRegistered(QStringLiteral("org.tavolin.Tavolin"))
+            .value();
     });
 }
 

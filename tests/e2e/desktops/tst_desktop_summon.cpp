@@ -28,6 +28,14 @@ class TestDesktopSummon : public QObject
                               QStringLiteral("$HOME")}));
     }
 
+    // The bus call brings the window focused, and a typed code launches.
+    static void summonAndLaunch(DesktopProgram &program, qsizetype count)
+    {
+        QVERIFY(callOpen(program.session).ok());
+        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
+        launchesTyped(program, count);
+    }
+
 private Q_SLOTS:
     void busCallBringsTheWindowBackFocused_data()
     {
@@ -55,9 +63,7 @@ private Q_SLOTS:
         QVERIFY(session.key(QStringLiteral("Escape")));
         QVERIFY2(program.waitForAway(), program.diagnostics().constData());
         QVERIFY(!session.windowOf(pid).isEmpty());
-        QVERIFY(callOpen(session).ok());
-        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
-        launchesTyped(program, 1);
+        summonAndLaunch(program, 1);
         if (QTest::currentTestFailed())
             return;
 
@@ -83,9 +89,7 @@ private Q_SLOTS:
         QVERIFY(program.waitForFocus());
         QVERIFY(session.minimize(pid, QStringLiteral("Tavolin")));
         QVERIFY(program.waitForAway());
-        QVERIFY(callOpen(session).ok());
-        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
-        launchesTyped(program, 3);
+        summonAndLaunch(program, 3);
         if (QTest::currentTestFailed())
             return;
 
@@ -96,9 +100,7 @@ private Q_SLOTS:
         QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
         QVERIFY(session.key(QStringLiteral("Escape")));
         QVERIFY2(program.waitForAway(), program.diagnostics().constData());
-        QVERIFY(callOpen(session).ok());
-        QVERIFY2(program.waitForFocus(), program.diagnostics().constData());
-        launchesTyped(program, 4);
+        summonAndLaunch(program, 4);
         if (QTest::currentTestFailed())
             return;
 

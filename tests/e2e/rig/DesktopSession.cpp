@@ -27,6 +27,18 @@ namespace E2E {
 
 namespace {
 
+// The next line a helper says, within the time; what came, if less.
+QByteArray readLine(QProcess &process, int timeoutMs)
+{
+    QByteArray said;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!said.contains('\n') && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
+        said += process.readAllStandardOutput();
+    }
+    return said;
+}
+
 constexpr char DesktopUser[] = "tavolin-e2e";
 const QFile::Permissions privateDir = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
@@ -374,14 +386,7 @@ bool DesktopSession::startBuses()
                            QStringLiteral("--print-address")});
         if (!bus.process.waitForStarted(5000))
             return fail(QStringLiteral("cannot start dbus-daemon"));
-        QByteArray printed;
-        QDeadlineTimer deadline(10000);
-        while (!printed.contains('\n') && !deadline.hasExpired() &&
-               bus.process.state() == QProcess::Running) {
-            bus.process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
-            printed += bus.process.readAllStandardOutput();
-        }
-        if (printed.trimmed().isEmpty())
+        if (readLine(bus.process, 10000).trimmed().isEmpty())
             return fail(QStringLiteral("dbus-daemon gave no address: ") +
                         QString::fromLocal8Bit(bus.process.readAllStandardError()));
     }
@@ -590,13 +595,7 @@ bool DesktopSession::startKeyboard()
         m_keyboard.start(QStringLiteral(TAVOLIN_KWINKEYS), {});
         if (!m_keyboard.waitForStarted(5000))
             return fail(QStringLiteral("cannot start the keyboard: ") + m_keyboard.errorString());
-        QByteArray said;
-        QDeadlineTimer deadline(10000);
-        while (!said.contains('\n') && !deadline.hasExpired() &&
-               m_keyboard.state() == QProcess::Running) {
-            m_keyboard.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
-            said += m_keyboard.readAllStandardOutput();
-        }
+        const QByteArray said = readLine(m_keyboard, 10000);
         if (!said.startsWith("ready"))
             return fail(QStringLiteral("the keyboard did not come up: ") + QString::fromUtf8(said));
         return true;
@@ -664,32 +663,32 @@ bool DesktopSession::isFocused(qint64 pid, const QString &title)
            !w.value(QLatin1String("minimized")).toBool();
 }
 
+bool DesktopSession::actOnWindow(qint64 pid, const QString &title, const QString &gnome,
+                                 const QString &kwin)
+{
+    // The statement acts on the window, `w` for the shell, `c` for KWin.
+    if (isGnome())
+        return evaluate(QStringLiteral("(() => { const w = %1; if (!w) return false; %2; "
+                                       "return true; })()")
+                            .arg(findWindowScript(pid, title), gnome))
+            .toBool();
+    return kwinScript(QStringLiteral("var c = %1; if (!c) return false; %2; return true;")
+                          .arg(findClientScript(pid, title), kwin))
+        .toBool();
+}
+
 bool DesktopSession::minimize(qint64 pid, const QString &title)
 {
-    if (isGnome())
-        return evaluate(QStringLiteral("(() => { const w = %1; if (!w) return false; "
-                                       "w.minimize(); return true; })()")
-                            .arg(findWindowScript(pid, title)))
-            .toBool();
-    return kwinScript(QStringLiteral("var c = %1; if (!c) return false; c.minimized = true; "
-                                     "return true;")
-                          .arg(findClientScript(pid, title)))
-        .toBool();
+    return actOnWindow(pid, title, QStringLiteral("w.minimize()"),
+                       QStringLiteral("c.minimized = true"));
 }
 
 bool DesktopSession::activateFromWindowList(qint64 pid, const QString &title)
 {
-    // What the overview, the dash and Alt+Tab do with the window picked.
-    if (isGnome())
-        return evaluate(QStringLiteral("(() => { const w = %1; if (!w) return false; "
-                                       "Main.activateWindow(w); return true; })()")
-                            .arg(findWindowScript(pid, title)))
-            .toBool();
-    // What the task manager does with the entry clicked.
-    return kwinScript(QStringLiteral("var c = %1; if (!c) return false; "
-                                     "workspace.activeClient = c; return true;")
-                          .arg(findClientScript(pid, title)))
-        .toBool();
+    // What the overview, the dash and Alt+Tab do with the window picked; what
+    // the task manager does with the entry clicked.
+    return actOnWindow(pid, title, QStringLiteral("Main.activateWindow(w)"),
+                       QStringLiteral("workspace.activeClient = c"));
 }
 
 QJsonArray DesktopSession::focusLog()
@@ -781,14 +780,7 @@ bool DesktopSession::kwinKey(uint keysym, const QList<uint> &modifiers)
     auto send = [this](int code, bool pressed) {
         m_keyboard.write(QByteArray("key ") + QByteArray::number(code) +
                          (pressed ? " 1\n" : " 0\n"));
-        QByteArray said;
-        QDeadlineTimer deadline(5000);
-        while (!said.contains('\n') && !deadline.hasExpired() &&
-               m_keyboard.state() == QProcess::Running) {
-            m_keyboard.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
-            said += m_keyboard.readAllStandardOutput();
-        }
-        return said.startsWith("ok");
+        return readLine(m_keyboard, 5000).startsWith("ok");
     };
     QList<int> held;
     for (uint m : modifiers) {
@@ -838,22 +830,7 @@ bool DesktopSession::waitUntil(const std::function<bool()> &pred, int timeoutMs)
 
 RunResult DesktopSession::run(const QString &program, const QStringList &args, int timeoutMs) const
 {
-    RunResult result;
-    QProcess process;
-    process.setProcessEnvironment(env());
-    XSession::tieToTest(process);
-    process.start(program, args);
-    if (!process.waitForStarted(5000)) {
-        result.err = process.errorString().toLocal8Bit();
-        return result;
-    }
-    result.finished = process.waitForFinished(timeoutMs);
-    if (!result.finished)
-        XSession::stop(process, 500);
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return runProgram(program, args, env(), timeoutMs);
 }
 
 QProcess *DesktopSession::startBackground(const QString &program, const QStringList &args)

@@ -110,6 +110,7 @@ private:
     // answer) and returns its answer, read from KWin's log.
     QJsonValue kwinScript(const QString &body);
     bool kwinKey(uint keysym, const QList<uint> &modifiers);
+    bool actOnWindow(qint64 pid, const QString &title, const QString &gnome, const QString &kwin);
     bool fail(const QString &what);
     QString userDir() const;
 
