@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // An INI file held in memory with the semantics of the classic profile
 // functions: names match ignoring case, new keys go to the end of their
@@ -39,10 +40,11 @@ public:
     static IniFile fromBytes(const QByteArray &content);
     QByteArray toBytes() const;
 
-    // Writes the document through a temporary file and a rename; a symbolic
-    // link stays and its target is written (or created). On failure, a
-    // file-size limit included, the file on disk is unchanged, false is
-    // returned and *error (if given) holds a reason for diagnostics.
+    // Writes the document through a temporary file, checked to its sync,
+    // and a rename (writeWholeFile); a symbolic link stays and its target is
+    // written (or created). On failure, a full disk or a file-size limit
+    // included, the file on disk is unchanged, false is returned and *error
+    // (if given) holds the system's reason.
     bool save(const QString &path, QString *error = nullptr) const;
 
     // "UTF-8", or the code page the file was read in ("windows-1252").
@@ -53,6 +55,10 @@ public:
     // document finds that out when it first gives its bytes, or its encoding,
     // after a change.)
     QString encoding() const;
+
+    // Why the load that made this document could not read the file (the
+    // system's words: "Permission denied"); empty when it could.
+    QString unreadReason() const;
 
     // True once a write or an erase changed the content since load.
     bool isModified() const;
@@ -86,5 +92,5 @@ public:
 private:
     IniFile sectionPart(qsizetype begin, const QString &section) const;
     struct Data;
-    Data *d;
+    std::unique_ptr<Data> d;
 };

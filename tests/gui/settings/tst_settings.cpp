@@ -1134,20 +1134,30 @@ void TestSettings::automaticColumnFitsItsWidestText()
 void TestSettings::failedSaveKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("read-only folder") << QStringLiteral("readOnly");
-    QTest::newRow("settings path is a folder") << QStringLiteral("folder");
-    QTest::newRow("settings folder is a file") << QStringLiteral("folderIsFile");
-    QTest::newRow("full disk") << QStringLiteral("full");
+    QTest::addColumn<QString>("message"); // %1: the settings path
+    const QString writeFailed = QStringLiteral("Unable to write to %1: ");
+    const QString notRead =
+        QStringLiteral("Unable to save to %1: it could not be read at the "
+                       "start (Is a directory), and its settings would be lost");
+    QTest::newRow("read-only folder")
+        << QStringLiteral("readOnly") << writeFailed + QStringLiteral("Read-only file system");
+    QTest::newRow("settings path is a folder") << QStringLiteral("folder") << notRead;
+    QTest::newRow("settings folder is a file")
+        << QStringLiteral("folderIsFile") << writeFailed + QStringLiteral("Not a directory");
+    QTest::newRow("full disk") << QStringLiteral("full")
+                               << writeFailed + QStringLiteral("No space left on device");
     // The file could not be read at the start, so the list lacks its items;
     // readable again at the exit, it must not lose them to the save.
-    QTest::newRow("unreadable at the start") << QStringLiteral("unreadAtStart");
+    QTest::newRow("unreadable at the start") << QStringLiteral("unreadAtStart") << notRead;
     // A text the file cannot hold on one line is not written at all.
-    QTest::newRow("a line break in a caption") << QStringLiteral("lineBreak");
+    QTest::newRow("a line break in a caption")
+        << QStringLiteral("lineBreak") << QStringLiteral("Unable to write to %1");
 }
 
 void TestSettings::failedSaveKeepsTheOldFile()
 {
     QFETCH(QString, how);
+    QFETCH(QString, message);
     Home home;
     const QByteArray original = "[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=/bin/a\n";
     QString path = home.iniPath();
@@ -1186,7 +1196,7 @@ void TestSettings::failedSaveKeepsTheOldFile()
     }
     QString error;
     QVERIFY(!w.save(&error));
-    QCOMPARE(error, QStringLiteral("Unable to write to ") + path);
+    QCOMPARE(error, message.arg(path));
     if (how == QLatin1String("folder"))
         QVERIFY(QFileInfo(home.iniPath()).isDir());
     else if (how == QLatin1String("folderIsFile"))
@@ -1213,6 +1223,7 @@ void TestSettings::failedSaveQuestion()
     Home home;
     QVERIFY(QDir().mkpath(home.iniPath()));
     Window w;
+    w.fake.dialogs.messages.clear(); // the start's box: the file cannot be read
     w.markModified();
     QString error;
     QVERIFY(!w.save(&error));
@@ -1222,7 +1233,7 @@ void TestSettings::failedSaveQuestion()
     const QList<FakeDialogs::Message> &shown = w.fake.dialogs.messages;
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].caption, QStringLiteral("Tavolin"));
-    QCOMPARE(shown[0].text, QStringLiteral("Unable to write to %1.").arg(home.iniPath()));
+    QCOMPARE(shown[0].text, error + QLatin1Char('.'));
     QCOMPARE(shown[0].icon, Dialogs::Icon::Error);
     QCOMPARE(shown[0].buttons, QList<Dialogs::Button>{Dialogs::Button::Ok});
     QCOMPARE(shown[1].caption, QStringLiteral("Tavolin"));
