@@ -263,6 +263,11 @@ private Q_SLOTS:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void firstStartLoadsTheDefaults();
+    void handEditsKeptBySave_data();
+    void handEditsKeptBySave();
+    void handEditTakenInWhenNothingIsUnsaved();
+    void handEditWaitsForUnsavedChanges();
+    void unreadableFileSaidAtStart();
     void preparedFileSetsEveryControl();
     void storedValues_data();
     void storedValues();
@@ -1397,6 +1402,164 @@ void TestSettings::autostartHiddenEntryLoadsOff()
     QFile entry(home.autostartPath());
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QCOMPARE(entry.readAll(), hidden);
+}
+
+// Another program changed the file while the window ran: the save keeps its
+// change of every item and option the window did not change, and writes the
+// window's own changes (the window's wins where both changed the same).
+void TestSettings::handEditsKeptBySave_data()
+{
+    QTest::addColumn<QString>("windowChange"); // option | add X | update X | delete X
+    QTest::addColumn<QByteArray>("edited");    // the file as the other program left it
+    QTest::addColumn<QStringList>("expected"); // section/key=value, or !section (gone)
+
+    const QByteArray common = "[DovraneCommonSettings]\nExitOnESC=1\nCloseOnAppRun=1\n";
+    const QByteArray a = "[a]\nAppCaption=A\nAppName=/bin/a\nAppParams=\"\"\n";
+    const QByteArray b = "[b]\nAppCaption=B\nAppName=/bin/b\nAppParams=\"\"\n";
+    const QByteArray a2 = "[a]\nAppCaption=A\nAppName=/bin/theirs\nAppParams=\"\"\n";
+    const QByteArray b2 = "[b]\nAppCaption=B\nAppName=/bin/theirs\nAppParams=\"\"\n";
+    const QByteArray c = "[c]\nAppName=/bin/c\n";
+    const QString esc = Common + QStringLiteral("/ExitOnESC=");
+    const QString run = Common + QStringLiteral("/CloseOnAppRun=");
+
+    QTest::newRow("they add an item, the window changes an option")
+        << "option" << common + a + b + c
+        << QStringList{QStringLiteral("c/AppName=/bin/c"), esc + u'0', run + u'1',
+                       QStringLiteral("a/AppName=/bin/a")};
+    QTest::newRow("they change an item the window did not")
+        << "option" << common + a2 + b
+        << QStringList{QStringLiteral("a/AppName=/bin/theirs"), esc + u'0'};
+    QTest::newRow("they delete an item the window did not change")
+        << "option" << common + a << QStringList{QStringLiteral("!b"), esc + u'0'};
+    QTest::newRow("they change an option the window did not")
+        << "option" << QByteArray("[DovraneCommonSettings]\nExitOnESC=1\nCloseOnAppRun=0\n") + a + b
+        << QStringList{run + u'0', esc + u'0'};
+    QTest::newRow("both change an option: the window's change wins")
+        << "option" << QByteArray("[DovraneCommonSettings]\nExitOnESC=2\nCloseOnAppRun=1\n") + a + b
+        << QStringList{esc + u'0'};
+    QTest::newRow("both change an item: the window's change wins")
+        << "update a" << common + a2 + b
+        << QStringList{QStringLiteral("a/AppName=/bin/mine"), QStringLiteral("b/AppName=/bin/b")};
+    QTest::newRow("the window deletes an item they changed")
+        << "delete a" << common + a2 + b
+        << QStringList{QStringLiteral("!a"), QStringLiteral("b/AppName=/bin/b")};
+    QTest::newRow("the window changes an item they deleted")
+        << "update b" << common + a << QStringList{QStringLiteral("b/AppName=/bin/mine")};
+    QTest::newRow("both add an item")
+        << "add x" << common + a + b + c
+        << QStringList{QStringLiteral("x/AppName=/bin/mine"), QStringLiteral("c/AppName=/bin/c"),
+                       QStringLiteral("a/AppName=/bin/a"), QStringLiteral("b/AppName=/bin/b")};
+    QTest::newRow("the window deletes an item, they add one")
+        << "delete b" << common + a + b + c
+        << QStringList{QStringLiteral("!b"), QStringLiteral("c/AppName=/bin/c")};
+}
+
+void TestSettings::handEditsKeptBySave()
+{
+    QFETCH(QString, windowChange);
+    QFETCH(QByteArray, edited);
+    QFETCH(QStringList, expected);
+    Home home;
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=1\nCloseOnAppRun=1\n"
+                  "[a]\nAppCaption=A\nAppName=/bin/a\nAppParams=\"\"\n"
+                  "[b]\nAppCaption=B\nAppName=/bin/b\nAppParams=\"\"\n");
+    Window w;
+    const QString code = windowChange.section(u' ', 1);
+    const int row = w->Items->findExact(code);
+    if (windowChange == u"option") {
+        w->ExitOnESCSwitch->setChecked(false);
+    } else if (windowChange.startsWith(u"add")) {
+        w->Items->addItem(item(code, QStringLiteral("X"), QStringLiteral("/bin/mine")));
+        w.markModified();
+    } else if (windowChange.startsWith(u"update")) {
+        LaunchItem changed = w->Items->item(row);
+        changed.AppName = QStringLiteral("/bin/mine");
+        w->Items->setItem(row, changed);
+        w.markModified();
+    } else {
+        w->Items->removeItem(row);
+        w.markModified();
+    }
+    home.writeIni(edited);
+    QString error;
+    QVERIFY2(w.save(&error), qPrintable(error));
+    const IniFile saved = home.ini();
+    for (const QString &expectation : std::as_const(expected)) {
+        if (expectation.startsWith(u'!')) {
+            QVERIFY2(!saved.sectionNames().contains(expectation.mid(1)), qPrintable(expectation));
+            continue;
+        }
+        const QString section = expectation.section(u'/', 0, 0);
+        const QString key = expectation.section(u'/', 1).section(u'=', 0, 0);
+        QCOMPARE(saved.readString(section, key), expectation.section(u'=', 1));
+    }
+}
+
+// Nothing unsaved: the new file is the settings, as after a restart.
+void TestSettings::handEditTakenInWhenNothingIsUnsaved()
+{
+    Home home;
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=/bin/a\n");
+    Window w;
+    QCOMPARE(codes(w->Items), QStringList{QStringLiteral("a")});
+    QVERIFY(w->ExitOnESCSwitch->isChecked());
+    // As an editor saves: a new file renamed over the old one.
+    const QString temporary = home.settingsDir() + QStringLiteral("/.tavolin.ini.swp");
+    Home::writeFile(temporary, "[DovraneCommonSettings]\nExitOnESC=0\n[a]\nAppName=/bin/a2\n"
+                               "[typed]\nAppName=/bin/typed\n");
+    QVERIFY(QFile::remove(home.iniPath()));
+    QVERIFY(QFile::rename(temporary, home.iniPath()));
+    QTRY_COMPARE(codes(w->Items), (QStringList{QStringLiteral("a"), QStringLiteral("typed")}));
+    QCOMPARE(w->Items->item(w->Items->findExact(QStringLiteral("a"))).AppName,
+             QStringLiteral("/bin/a2"));
+    QVERIFY(!w->ExitOnESCSwitch->isChecked());
+    QVERIFY(!w->SettingsModified);
+    // A second edit, in place this time, is seen too.
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=1\n[typed]\nAppName=/bin/typed\n");
+    QTRY_COMPARE(codes(w->Items), QStringList{QStringLiteral("typed")});
+    QVERIFY(w->ExitOnESCSwitch->isChecked());
+    QVERIFY(w.fake.dialogs.messages.isEmpty());
+}
+
+// Unsaved changes of the window stay as they are; the save merges.
+void TestSettings::handEditWaitsForUnsavedChanges()
+{
+    Home home;
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=/bin/a\n");
+    Window w;
+    w->CloseOnAppRunSwitch->setChecked(false);
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=0\n[a]\nAppName=/bin/a\n[c]\nAppName=/c\n");
+    QTest::qWait(600);
+    QCOMPARE(codes(w->Items), QStringList{QStringLiteral("a")});
+    QVERIFY(w->ExitOnESCSwitch->isChecked());
+    QVERIFY(w.save());
+    const IniFile saved = home.ini();
+    QCOMPARE(saved.readString(Common, QStringLiteral("ExitOnESC")), QStringLiteral("0"));
+    QCOMPARE(saved.readString(Common, QStringLiteral("CloseOnAppRun")), QStringLiteral("0"));
+    QCOMPARE(saved.readString(QStringLiteral("c"), QStringLiteral("AppName")),
+             QStringLiteral("/c"));
+}
+
+// A file that cannot be read is said at once, with the system's reason; the
+// exit's message says the same reason.
+void TestSettings::unreadableFileSaidAtStart()
+{
+    Home home;
+    QVERIFY(QDir().mkpath(home.iniPath())); // a folder where the file should be
+    Window w;
+    QCOMPARE(w.fake.dialogs.messages.size(), 1);
+    const FakeDialogs::Message &box = w.fake.dialogs.messages.first();
+    QCOMPARE(box.caption, QStringLiteral("Tavolin"));
+    QCOMPARE(box.icon, Dialogs::Icon::Error);
+    QCOMPARE(box.text, QStringLiteral("Cannot load the settings from %1: Is a directory.\nTavolin "
+                                      "starts with its default settings and will not save over "
+                                      "the file.")
+                           .arg(home.iniPath()));
+    w.markModified();
+    QString error;
+    QVERIFY(!w.save(&error));
+    QVERIFY2(error.contains(QStringLiteral("(Is a directory)")), qPrintable(error));
+    QVERIFY(!error.contains(QStringLiteral("Unable to write")));
 }
 
 int main(int argc, char **argv)
