@@ -364,6 +364,8 @@ private:
     // The document of the settings file, from the read-ahead when it has it.
     bool takeSettings(IniFile &ini, const QString &path);
     void addCatalogueRows(const IniFile &ini);
+    // The rows the load left for later, now (nothing when they are in).
+    void addUnfilledRows();
     // The options of the common section in the load's order; with onlyChanged,
     // those whose text in the file differs from the one loaded (a taking in).
     void loadOptions(const IniFile &ini, bool onlyChanged);

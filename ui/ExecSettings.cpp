@@ -636,6 +636,15 @@ void TMainForm::fillCatalogue()
                                             QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    addUnfilledRows();
+    fitAutomaticColumns();
+}
+
+void TMainForm::addUnfilledRows()
+{
+    // The wait above runs events: the end of the session may have filled them.
+    if (!m_unfilledCatalogue && !m_catalogueInPreload)
+        return;
     std::unique_ptr<IniFile> ini = std::move(m_unfilledCatalogue);
     if (m_catalogueInPreload) {
         // The same read as the options came from: what it answered is known.
@@ -644,11 +653,13 @@ void TMainForm::fillCatalogue()
         m_start.preload->take(ini.get());
     }
     addCatalogueRows(*ini);
-    fitAutomaticColumns();
 }
 
 bool TMainForm::SaveIni(QString *error)
 {
+    // A save before the rows of the load are in (the end of the session
+    // during the start) must not take their sections for deleted ones.
+    addUnfilledRows();
     const QString path = GetSettingsFilePath();
     IniFile ini;
     // The file is read again: what another program changed in it since the
@@ -729,7 +740,7 @@ bool TMainForm::SaveIni(QString *error)
         const QStringList sections = ini.sectionNames();
         for (const QString &section : sections) {
             if (section != commonSection() && !codes.contains(section) &&
-                (!m_settingsSync->itemsKnown() || m_settingsSync->wasLoaded(section))) {
+                m_settingsSync->wasLoaded(section)) {
                 ini.eraseSection(section);
                 wrote = true;
             }

@@ -40,7 +40,6 @@ public:
     // The window's own value of every key right after the load.
     void setOwnValues(const std::array<QString, KeyCount> &own) { m_own = own; }
     void setItems(const QList<LaunchItem> &items);
-    bool itemsKnown() const { return m_itemsKnown; }
     // The file as it is now is the window's own (after its save).
     void saved();
 
