@@ -196,10 +196,13 @@ bool isAscii(QByteArrayView bytes)
 }
 
 // The encoding a load reads a file in: none for UTF-8 (a byte-order mark says
-// UTF-8 whatever follows), else the 8-bit code page it was most likely written in.
+// UTF-8 whatever follows; so does a file that is UTF-8 but for some stray
+// bytes, which are kept as they are), else the 8-bit code page it was most
+// likely written in.
 std::shared_ptr<const CodePage> codePageOf(QByteArrayView content)
 {
-    if (content.startsWith("\xEF\xBB\xBF") || isValidUtf8(content))
+    if (content.startsWith("\xEF\xBB\xBF") || isValidUtf8(content) ||
+        isUtf8ButForStrayBytes(content))
         return nullptr;
     return CodePage::detect(content);
 }
@@ -624,6 +627,15 @@ QByteArray IniFile::Data::bytesThatReadBack()
         const auto next = codePageOf(out);
         if (next ? next->name() != codePage->name() : !isAscii(out)) {
             convertToUtf8();
+            out = bytes();
+        }
+        codePageHolds = true;
+    } else if (!codePage && !codePageHolds) {
+        // UTF-8 with stray bytes: a change (an erased section) can leave them
+        // the most, and the next load would take the file for a code page. A
+        // byte-order mark keeps it UTF-8; the stray bytes stay as they are.
+        if (!bom && codePageOf(out)) {
+            bom = true;
             out = bytes();
         }
         codePageHolds = true;
