@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "CodePage.h"
+#include "CodeRules.h"
 #include "FileOnDisk.h"
 
 #include <QFile>
@@ -205,17 +206,6 @@ std::shared_ptr<const CodePage> codePageOf(QByteArrayView content)
         isUtf8ButForStrayBytes(content))
         return nullptr;
     return CodePage::detect(content);
-}
-
-bool hasLineBreak(const QString &text)
-{
-    // One pass; almost every character is above CR and costs one comparison.
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u <= u'\r' && (u == u'\n' || u == u'\r'))
-            return true;
-    }
-    return false;
 }
 
 // Key names match ignoring case; ASCII on both sides needs no decoding.
@@ -583,6 +573,13 @@ IniFile IniFile::sectionPart(qsizetype begin, const QString &section) const
     return part;
 }
 
+IniFile IniFile::unreadable(const QString &reason)
+{
+    IniFile ini;
+    ini.d->unreadReason = reason;
+    return ini;
+}
+
 IniFile IniFile::fromBytes(const QByteArray &content)
 {
     IniFile ini;
@@ -705,11 +702,11 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     // A line break would end the line early, and what follows it would be
     // read as lines of their own: other keys, even other sections. (A name
     // found in the document came from one line, so it holds none.)
-    if (hasLineBreak(value))
+    if (CodeRules::hasLineBreak(value))
         return false;
     Section *s = d->findSection(section);
     const qsizetype found = s ? d->findEntry(*s, key) : -1;
-    if ((!s && hasLineBreak(section)) || (found < 0 && hasLineBreak(key)))
+    if ((!s && CodeRules::hasLineBreak(section)) || (found < 0 && CodeRules::hasLineBreak(key)))
         return false;
     if (d->codePage && (!d->canEncode(value) || (!s && !d->canEncode(section)) ||
                         (found < 0 && !d->canEncode(key))))

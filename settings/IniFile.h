@@ -38,6 +38,8 @@ public:
     bool load(const QString &path, const QString &section,
               const std::function<void(bool readable, IniFile &&part)> &early);
     static IniFile fromBytes(const QByteArray &content);
+    // An empty document of a file that could not be read, for `reason`.
+    static IniFile unreadable(const QString &reason);
     QByteArray toBytes() const;
 
     // Writes the document through a temporary file, checked to its sync,
