@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -262,6 +263,7 @@ private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale::c()); }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
+    void runsInAScratchHome(); // first: the tests below set XDG_CONFIG_HOME themselves
     void firstStartLoadsTheDefaults();
     void handEditsKeptBySave_data();
     void handEditsKeptBySave();
@@ -1560,6 +1562,22 @@ void TestSettings::unreadableFileSaidAtStart()
     QVERIFY(!w.save(&error));
     QVERIFY2(error.contains(QStringLiteral("(Is a directory)")), qPrintable(error));
     QVERIFY(!error.contains(QStringLiteral("Unable to write")));
+}
+
+// The test registration gives every test a HOME and XDG folders of its own:
+// nothing here may read or rewrite the settings or the autostart entry of
+// the user who runs the tests.
+void TestSettings::runsInAScratchHome()
+{
+    const passwd *user = getpwuid(getuid());
+    QVERIFY(user);
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    QVERIFY(!home.isEmpty());
+    QVERIFY2(QFileInfo(home).canonicalFilePath() !=
+                 QFileInfo(QString::fromLocal8Bit(user->pw_dir)).canonicalFilePath(),
+             qPrintable(home));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        QVERIFY2(QString::fromLocal8Bit(qgetenv(name)).startsWith(home + u'/'), name);
 }
 
 int main(int argc, char **argv)
