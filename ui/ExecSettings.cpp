@@ -12,6 +12,7 @@
 #include "SettingsSync.h"
 #include "ValueForms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -571,9 +572,14 @@ void TMainForm::settingsFileChanged()
 {
     // With changes of its own unsaved, the window keeps them: the save
     // keeps the other program's changes of everything else.
-    if (SettingsModified || IsEditingItem || m_ending || m_unfilledCatalogue ||
-        m_catalogueInPreload)
+    if (SettingsModified || m_ending)
         return;
+    // Not under an open box (the load's included) or an edit in progress.
+    if (IsEditingItem || m_unfilledCatalogue || m_catalogueInPreload ||
+        QApplication::activeModalWidget()) {
+        m_settingsSync->postpone();
+        return;
+    }
     const QString path = GetSettingsFilePath();
     IniFile ini;
     if (!ini.load(path))

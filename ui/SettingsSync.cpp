@@ -11,6 +11,7 @@ namespace {
 // An editor's save comes as several events (a write, a rename, a change of
 // mode): the file is looked at once they have settled.
 constexpr int SettleMs = 150;
+constexpr int PostponeMs = 1000;
 
 bool sameValues(const LaunchItem &a, const LaunchItem &b)
 {
@@ -73,14 +74,22 @@ void SettingsSync::saved()
     m_stamp = fileStamp(m_path);
 }
 
+void SettingsSync::postpone()
+{
+    m_postponed = true;
+    m_settle->start(PostponeMs);
+}
+
 void SettingsSync::check()
 {
     // A file replaced by a rename is a new file: the watch follows the name.
     if (m_watcher && !m_watcher->files().contains(m_path) && QFileInfo::exists(m_path))
         m_watcher->addPath(m_path);
     const FileStamp now = fileStamp(m_path);
-    if (now == m_stamp)
+    if (now == m_stamp && !m_postponed)
         return;
+    m_postponed = false;
+    m_settle->setInterval(SettleMs);
     m_stamp = now;
     Q_EMIT changedOnDisk();
 }

@@ -42,6 +42,9 @@ public:
     void setItems(const QList<LaunchItem> &items);
     // The file as it is now is the window's own (after its save).
     void saved();
+    // The window cannot take the change in now (a box is open, an item is
+    // being edited): it is told again a moment later.
+    void postpone();
 
     const QString &path() const { return m_path; }
     // The key in the file now holds what it held at the load, and the window
@@ -72,6 +75,7 @@ private:
     std::array<QString, KeyCount> m_own;
     QHash<QString, LaunchItem> m_items;
     bool m_itemsKnown = false;
+    bool m_postponed = false;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_settle = nullptr;
 };
