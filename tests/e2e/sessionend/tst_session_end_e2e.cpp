@@ -23,29 +23,6 @@ QString said(TavolinProcess &tavolin)
     return QString::fromLocal8Bit(tavolin.standardError());
 }
 
-// A window of the program, other than `besides`, that is owned by another of
-// its windows (a box or a dialog) and viewable; 0 on timeout.
-Window ownedWindow(XSession &session, qint64 pid, Window besides = 0)
-{
-    Window found = 0;
-    session.x().waitUntil(
-        [&] {
-            WindowMatch match;
-            match.pid = pid;
-            for (Window w : session.x().findWindows(match)) {
-                const WindowInfo info = session.x().info(w);
-                if (w != besides && info.transientFor != 0 && !info.overrideRedirect &&
-                    info.mapState == MapState::Viewable) {
-                    found = w;
-                    return true;
-                }
-            }
-            return false;
-        },
-        10000);
-    return found;
-}
-
 } // namespace
 
 class TestSessionEndE2E : public QObject
@@ -88,7 +65,7 @@ void TestSessionEndE2E::endWithABoxOpen()
             // The folder button of the editor, at the foot of the page "Run applications".
             QVERIFY(session.click(window, 1, 2 + 253 + 10, 25 + 229 + 55 + 9));
         }
-        open = ownedWindow(session, tavolin.pid(), window);
+        open = tavolin.waitForOwnedWindow(window);
     }
     QVERIFY2(open, qPrintable(said(tavolin)));
     QVERIFY(tavolin.isRunning());

@@ -104,67 +104,17 @@ struct Desk
     }
     void unmount() { umount2(QFile::encodeName(folder()).constData(), MNT_DETACH); }
 
-    // A box of the program over its main window (caption "Tavolin"); 0 on timeout.
-    Window box(int timeoutMs = 10000)
-    {
-        Window found = 0;
-        session.x().waitUntil(
-            [&] {
-                WindowMatch match;
-                match.name = u"Tavolin"_s;
-                match.pid = tavolin.pid();
-                for (Window w : session.x().findWindows(match)) {
-                    const WindowInfo info = session.x().info(w);
-                    if (w != window && info.transientFor != 0 && !info.overrideRedirect &&
-                        info.mapState == MapState::Viewable) {
-                        found = w;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-        return found;
-    }
-
-    Window findTrayIcon()
-    {
-        WindowMatch match;
-        match.wmClass = u"tavolin"_s;
-        match.pid = tavolin.pid();
-        match.xembed = true;
-        for (Window w : session.x().findWindows(match)) {
-            const WindowInfo info = session.x().info(w);
-            if (info.name != u"Tavolin"_s && info.geometry.width() <= 64 &&
-                info.geometry.height() <= 64 && info.mapState == MapState::Viewable)
-                return w;
-        }
-        return 0;
-    }
-    Window menuWindow()
-    {
-        WindowMatch match;
-        match.pid = tavolin.pid();
-        const Window icon = findTrayIcon();
-        for (Window w : session.x().findWindows(match)) {
-            const WindowInfo info = session.x().info(w);
-            if (w != icon && info.overrideRedirect && info.mapState == MapState::Viewable &&
-                info.geometry.height() > 40)
-                return w;
-        }
-        return 0;
-    }
     // "Terminate", the last item of the tray icon's menu.
     bool terminateFromTray()
     {
-        Window icon = 0;
-        if (!session.x().waitUntil([&] { return (icon = findTrayIcon()) != 0; }, 10000) ||
-            !session.click(icon, 3))
+        XDisplay &x = session.x();
+        const Window icon = x.waitForTrayIcon(u"tavolin"_s, tavolin.pid());
+        if (!icon || !x.waitForViewable(icon) || !session.click(icon, 3))
             return false;
         Window menu = 0;
-        if (!session.x().waitUntil([&] { return (menu = menuWindow()) != 0; }, 10000))
+        if (!x.waitUntil([&] { return (menu = tavolin.trayMenu()) != 0; }, 10000))
             return false;
-        const QRect geometry = session.x().info(menu).geometry;
+        const QRect geometry = x.info(menu).geometry;
         return session.click(menu, 1, geometry.width() / 2, geometry.height() - 8);
     }
 
@@ -234,13 +184,13 @@ void TestSettingsDiskE2E::fullDiskKeepsTheOldFile()
     }
     if (how != u"term") {
         // The error, then the question whether to quit without saving.
-        const Window error = desk.box();
+        const Window error = desk.tavolin.waitForOwnedWindow(desk.window);
         QVERIFY2(error, qPrintable(desk.why()));
         QVERIFY2(desk.tavolin.isRunning(), qPrintable(desk.why()));
         QVERIFY(desk.session.key(error, {u"Return"_s}));
         QVERIFY(desk.session.x().waitForGone(error) ||
                 desk.session.x().mapState(error) != MapState::Viewable);
-        const Window question = desk.box();
+        const Window question = desk.tavolin.waitForOwnedWindow(desk.window);
         QVERIFY2(question, qPrintable(desk.why()));
         QVERIFY(desk.session.key(question, {u"alt+y"_s}));
     }
