@@ -19,8 +19,9 @@
 // read from disk until they are changed. A line that is not changed is
 // written back byte for byte (its own line end included), so NUL bytes, odd
 // line ends and bytes of another encoding survive a round trip. Names and
-// values are decoded only where the caller needs them: as UTF-8, or, in a
-// file that is not valid UTF-8 (one written on Windows), in the 8-bit code
+// values are decoded only where the caller needs them: as UTF-8 (also in a
+// file that is UTF-8 but for some stray bytes, which stay as they are), or,
+// in a file that is not UTF-8 (one written on Windows), in the 8-bit code
 // page detected at the load. Changed values are written in the file's own
 // encoding while it can hold them; a text that the code page cannot hold turns
 // the whole document into UTF-8, every character kept. So does changed content

@@ -25,8 +25,10 @@ public:
 
     // Reads the whole file. A missing file (a link to nothing included) gives
     // an empty document and true; a file that exists but cannot be read gives
-    // an empty document and false. A file that is not valid UTF-8 is read in
-    // the 8-bit code page it most likely was written in.
+    // an empty document and false (unreadReason() says why). A file that is
+    // UTF-8, or UTF-8 but for some stray bytes (isUtf8ButForStrayBytes), is
+    // read as UTF-8, the stray bytes kept in their lines; any other file is
+    // read in the 8-bit code page it most likely was written in.
     //
     // A byte-order mark at the start of the file is kept apart; a U+FEFF at the
     // start of a name or a value is part of it.

@@ -1153,6 +1153,9 @@ void TestSettings::failedSaveKeepsTheOldFile_data()
         << QStringLiteral("folderIsFile") << writeFailed + QStringLiteral("Not a directory");
     QTest::newRow("full disk") << QStringLiteral("full")
                                << writeFailed + QStringLiteral("No space left on device");
+    // A small file is written whole only at its last flush: its error counts too.
+    QTest::newRow("full disk, a small file")
+        << QStringLiteral("fullSmall") << writeFailed + QStringLiteral("No space left on device");
     // The file could not be read at the start, so the list lacks its items;
     // readable again at the exit, it must not lose them to the save.
     QTest::newRow("unreadable at the start") << QStringLiteral("unreadAtStart") << notRead;
@@ -1168,7 +1171,7 @@ void TestSettings::failedSaveKeepsTheOldFile()
     Home home;
     const QByteArray original = "[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=/bin/a\n";
     QString path = home.iniPath();
-    if (how == QLatin1String("full")) {
+    if (how.startsWith(QLatin1String("full"))) {
         if (!home.makeSettingsDirSmall(16 * 1024))
             QSKIP("cannot mount a small file system here");
     }
@@ -1184,6 +1187,15 @@ void TestSettings::failedSaveKeepsTheOldFile()
     if (how == QLatin1String("unreadAtStart")) {
         QVERIFY(QDir(home.iniPath()).removeRecursively());
         home.writeIni(original);
+    }
+    if (how == QLatin1String("fullSmall")) {
+        // Full to its last byte.
+        QFile filler(home.settingsDir() + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(512, 'f')) == 512) {
+        }
+        while (filler.write("f", 1) == 1) {
+        }
     }
     if (how == QLatin1String("lineBreak"))
         w->Items->addItem(item(QStringLiteral("b"), QStringLiteral("Title\nAppName=/bin/other"),
@@ -1211,7 +1223,9 @@ void TestSettings::failedSaveKeepsTheOldFile()
     else
         QCOMPARE(home.readIni(), original);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
-             how == QLatin1String("folderIsFile") || how == QLatin1String("folder") ? 0 : 1);
+             how == QLatin1String("folderIsFile") || how == QLatin1String("folder") ? 0
+             : how == QLatin1String("fullSmall")                                    ? 2
+                                                                                    : 1);
 }
 
 // After a failed save at an exit: the error box, then the question.

@@ -138,6 +138,7 @@ private slots:
     void manySections();
     void hugeFile();
     void loadFromDisk();
+    void unreadableReason();
     void saveReplacesAtomically();
     void saveFailures_data();
     void saveFailures();
@@ -271,6 +272,33 @@ void TestIniFileFaults::loadFromDisk()
     QVERIFY(ini.load(path));
     QCOMPARE(ini.readString(u"A"_s, u"K"_s), u"v"_s);
     QVERIFY(!ini.isModified());
+}
+
+// A file that cannot be read says why, in the system's words.
+void TestIniFileFaults::unreadableReason()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+    const QString path = dir.filePath(u"tavolin.ini"_s);
+    QVERIFY(writeAll(path, "[a]\nk=1\n"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    IniFile folder;
+    QVERIFY(!folder.load(dir.path()));
+    QCOMPARE(folder.unreadReason(), u"Is a directory"_s);
+    // As an ordinary user, whom the permissions hold.
+    const int code = runInChild(
+        [&] {
+            IniFile ini;
+            if (ini.load(path))
+                return 1;
+            return ini.unreadReason() == u"Permission denied"_s ? 0 : 2;
+        },
+        true);
+    QCOMPARE(code, 0);
+    IniFile fine;
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(fine.load(path));
+    QVERIFY(fine.unreadReason().isEmpty());
 }
 
 void TestIniFileFaults::saveReplacesAtomically()
