@@ -171,16 +171,18 @@ std::vector<Line> sectionedLines(const QString &encoding, const QByteArray &file
     return out;
 }
 
-// Longest common subsequence of two line lists: which lines of each are kept.
-// Of the longest ones, one that keeps the most lines of `a` marked `rather` is
-// taken: an empty line, say, kept where the changes leave it, not in its
-// place from an erased section.
+// A common subsequence of two line lists: which lines of each are kept. The
+// one taken keeps the most lines of `a` marked `rather` (those outside the
+// erased sections), and of those the one that keeps the most lines besides:
+// an erased section's lines never stand in for lines that the changes leave
+// where they were (the same lines of a section written anew at the end, an
+// empty line kept where the changes leave it).
 std::pair<std::vector<bool>, std::vector<bool>>
 common(const std::vector<Line> &a, const std::vector<Line> &b, const std::vector<bool> &rather)
 {
     const size_t n = a.size(), m = b.size();
-    // A line kept counts n + 1, one of those marked one more: the length comes first.
-    const auto weight = [&](size_t i) { return unsigned(n + 1 + (rather[i] ? 1 : 0)); };
+    // A line marked `rather` counts more than all the others together.
+    const auto weight = [&](size_t i) { return rather[i] ? unsigned(n + 1) : 1u; };
     std::vector<std::vector<unsigned>> len(n + 1, std::vector<unsigned>(m + 1, 0));
     for (size_t i = n; i-- > 0;)
         for (size_t j = m; j-- > 0;)
