@@ -511,8 +511,8 @@ void TMainForm::loadOption(const IniFile &ini, Key key, bool again)
             ValueForms::parseFloat(readCommon(ini, key)).value_or(SettingsKeys::floatDefault(key)));
         break;
     case Key::HotKey:
-        if (again && !AllowHotKeySwitch->isChecked())
-            UnregisterOpenHotKey();
+        if (again)
+            UnregisterOpenHotKey(); // the one grabbed before goes, whatever comes
         loadHotKeySetting(readCommon(ini, key));
         break;
     case Key::SelKeybLayout:
@@ -679,9 +679,13 @@ bool TMainForm::SaveIni(QString *error)
         refused = !ini.writeString(section, key, value) || refused;
         wrote = true;
     };
-    const SettingsSync::Values valuesNow = SettingsSync::valuesOf(ini);
+    // Only a file that another program wrote since is compared: the save
+    // of a file that is as loaded costs nothing more.
+    const bool merge = readable && m_settingsSync->changedSinceLoad();
+    const SettingsSync::Values valuesNow =
+        merge ? SettingsSync::valuesOf(ini) : SettingsSync::Values();
     auto writeCommon = [&](Key key, const QString &value) {
-        if (m_settingsSync->mayWrite(key, value, valuesNow))
+        if (!merge || m_settingsSync->mayWrite(key, value, valuesNow))
             write(commonSection(), SettingsKeys::name(key), value);
     };
     auto finish = [&]() {
@@ -726,18 +730,19 @@ bool TMainForm::SaveIni(QString *error)
         return finish();
 
     for (const SettingsKeys::Entry &entry : SettingsKeys::Table) {
-        // The position has its rule above; the layout comes after the clean-up.
+        // The position has its rule above; the layout comes last, with its
+        // selection rule (entry 0 when none is selected).
         if (entry.key != Key::FormLeft && entry.key != Key::FormTop &&
             entry.key != Key::SelKeybLayout)
             writeCommon(entry.key, optionForSave(entry.key));
     }
-    writeCommon(Key::SelKeybLayout, layoutSettingForSave());
+    writeCommon(Key::SelKeybLayout, optionForSave(Key::SelKeybLayout));
 
     // Sections of items the window deleted (no row names them exactly,
     // letter case included) go away; the rows' sections keep their places,
     // new ones are appended. A section another program added stays.
     const QList<LaunchItem> &items = Items->items();
-    const FileItems onDisk = itemsOf(ini);
+    const FileItems onDisk = merge ? itemsOf(ini) : FileItems();
     {
         QSet<QString> codes;
         codes.reserve(items.size());
@@ -754,7 +759,8 @@ bool TMainForm::SaveIni(QString *error)
     }
     for (const LaunchItem &item : items) {
         const auto found = onDisk.constFind(item.LaunchCode);
-        if (!m_settingsSync->mayWrite(item, found == onDisk.constEnd() ? nullptr : &*found))
+        if (merge &&
+            !m_settingsSync->mayWrite(item, found == onDisk.constEnd() ? nullptr : &*found))
             continue; // only the other program changed it (or deleted it): its change stays
         write(item.LaunchCode, SettingsKeys::AppCaption, item.AppCaption);
         write(item.LaunchCode, SettingsKeys::AppName, item.AppName);

@@ -57,7 +57,7 @@ void SettingsSync::loaded(const QString &path, const IniFile &ini)
         connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
     }
-    m_stamp = fileStamp(path);
+    m_stamp = m_loadedStamp = fileStamp(path);
 }
 
 void SettingsSync::setItems(const QList<LaunchItem> &items)
@@ -71,7 +71,7 @@ void SettingsSync::setItems(const QList<LaunchItem> &items)
 
 void SettingsSync::saved()
 {
-    m_stamp = fileStamp(m_path);
+    m_stamp = m_loadedStamp = fileStamp(m_path);
 }
 
 void SettingsSync::postpone()

@@ -47,6 +47,9 @@ public:
     void postpone();
 
     const QString &path() const { return m_path; }
+    // The file on disk is not the one loaded (or last saved): another
+    // program wrote it. (Told from its identity, size and time of change.)
+    bool changedSinceLoad() const { return fileStamp(m_path) != m_loadedStamp; }
     // The key in the file now holds what it held at the load, and the window
     // did not change it either: true when the window's `value` may be
     // written. False where only the other program changed it.
@@ -70,7 +73,8 @@ private:
     void check();
 
     QString m_path;
-    FileStamp m_stamp;
+    FileStamp m_loadedStamp; // the file loaded or saved
+    FileStamp m_stamp;       // the file as last seen by the watch
     Values m_values;
     std::array<QString, KeyCount> m_own;
     QHash<QString, LaunchItem> m_items;
