@@ -619,8 +619,8 @@ void TMainForm::addCatalogueRows(const IniFile &ini)
             items.append(
                 {section, std::move(values[0]), std::move(values[1]), std::move(values[2])});
     });
-    Items->addItems(items);
     m_settingsSync->setItems(items);
+    Items->addItems(std::move(items));
     m_deferColumnFit = deferred;
 }
 
@@ -751,7 +751,7 @@ bool TMainForm::SaveIni(QString *error)
         const QStringList sections = ini.sectionNames();
         for (const QString &section : sections) {
             if (section != commonSection() && !codes.contains(section) &&
-                m_settingsSync->wasLoaded(section)) {
+                (!merge || m_settingsSync->wasLoaded(section))) {
                 ini.eraseSection(section);
                 wrote = true;
             }

@@ -39,7 +39,9 @@ SettingsSync::Values SettingsSync::valuesOf(const IniFile &ini)
 void SettingsSync::loaded(const QString &path, const IniFile &ini)
 {
     m_values = valuesOf(ini);
+    m_itemList.clear();
     m_items.clear();
+    m_itemsIndexed = false;
     m_itemsKnown = false;
     if (m_path != path) {
         delete m_watcher;
@@ -62,11 +64,22 @@ void SettingsSync::loaded(const QString &path, const IniFile &ini)
 
 void SettingsSync::setItems(const QList<LaunchItem> &items)
 {
+    // A shared copy: the load pays nothing for it.
+    m_itemList = items;
     m_items.clear();
-    m_items.reserve(items.size());
-    for (const LaunchItem &item : items)
-        m_items.insert(item.LaunchCode, item);
+    m_itemsIndexed = false;
     m_itemsKnown = true;
+}
+
+const QHash<QString, LaunchItem> &SettingsSync::loadedItems() const
+{
+    if (!m_itemsIndexed) {
+        m_items.reserve(m_itemList.size());
+        for (const LaunchItem &item : m_itemList)
+            m_items.insert(item.LaunchCode, item);
+        m_itemsIndexed = true;
+    }
+    return m_items;
 }
 
 void SettingsSync::saved()
@@ -102,8 +115,9 @@ bool SettingsSync::mayWrite(SettingsKeys::Key key, const QString &value, const V
 
 bool SettingsSync::mayWrite(const LaunchItem &item, const LaunchItem *now) const
 {
-    const auto loadedItem = m_items.constFind(item.LaunchCode);
-    if (!m_itemsKnown || loadedItem == m_items.constEnd() || !sameValues(*loadedItem, item))
+    const QHash<QString, LaunchItem> &items = loadedItems();
+    const auto loadedItem = items.constFind(item.LaunchCode);
+    if (!m_itemsKnown || loadedItem == items.constEnd() || !sameValues(*loadedItem, item))
         return true; // added or changed in the window: its change wins
     return now && sameValues(*now, *loadedItem);
 }

@@ -59,7 +59,7 @@ public:
     bool mayWrite(const LaunchItem &item, const LaunchItem *now) const;
     // True when the section of `code` was loaded: its absence from the
     // window's rows is the window's own delete, not another program's add.
-    bool wasLoaded(const QString &code) const { return m_items.contains(code); }
+    bool wasLoaded(const QString &code) const { return loadedItems().contains(code); }
     const std::optional<QString> &loadedValue(SettingsKeys::Key key) const
     {
         return m_values[std::size_t(key)];
@@ -71,13 +71,17 @@ Q_SIGNALS:
 
 private:
     void check();
+    // The loaded items by code, made when a save first compares.
+    const QHash<QString, LaunchItem> &loadedItems() const;
 
     QString m_path;
     FileStamp m_loadedStamp; // the file loaded or saved
     FileStamp m_stamp;       // the file as last seen by the watch
     Values m_values;
     std::array<QString, KeyCount> m_own;
-    QHash<QString, LaunchItem> m_items;
+    QList<LaunchItem> m_itemList;               // as loaded
+    mutable QHash<QString, LaunchItem> m_items; // the same by code, once needed
+    mutable bool m_itemsIndexed = false;
     bool m_itemsKnown = false;
     bool m_postponed = false;
     QFileSystemWatcher *m_watcher = nullptr;
