@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CatalogueModel;
 class FileNameEdit;
@@ -282,8 +283,9 @@ public:
     // it), registration when "Open on hotkey" is on, then the field shows it.
     void loadHotKeySetting(const QString &text);
     // The load's layout steps: refill the list, select the stored layout
-    // (the last equal entry), report one that is missing.
-    void loadLayoutSetting(const QString &stored);
+    // (the last equal entry), report one that is missing; with none stored
+    // (the file has no such key) the first entry, quietly.
+    void loadLayoutSetting(const std::optional<QString> &stored);
     // What the save stores for "HotKey" and "SelKeybLayout" (the latter selects
     // entry 0 first when no entry is selected).
     QString hotKeySettingForSave() const;
@@ -400,6 +402,6 @@ private:
     // Says why the combination just applied does not work (nothing when it does).
     void reportHotKeyResult(int result);
     quint32 m_openHotKeyNativeKey = 0; // the key pressed for OpenHotKey, 0 when it was read
-    quint32 m_heldLayout = 0;          // the layout the code field keeps while it has the focus
-    QString m_storedLayoutText;        // "SelKeybLayout" as loaded, kept when there is no list
+    QString m_heldLayout; // the layout (its name) the code field keeps while it has the focus
+    std::optional<QString> m_storedLayout; // "SelKeybLayout" as loaded (none: no such key)
 };

@@ -515,10 +515,14 @@ void TMainForm::loadOption(const IniFile &ini, Key key, bool again)
             UnregisterOpenHotKey(); // the one grabbed before goes, whatever comes
         loadHotKeySetting(readCommon(ini, key));
         break;
-    case Key::SelKeybLayout:
-        loadLayoutSetting(ini.readString(commonSection(), SettingsKeys::name(key),
-                                         SettingsKeys::textDefault(key)));
+    case Key::SelKeybLayout: {
+        // No stored choice is no loss: the first entry is taken quietly.
+        const QString name = SettingsKeys::name(key);
+        loadLayoutSetting(ini.hasKey(commonSection(), name)
+                              ? std::optional(ini.readString(commonSection(), name))
+                              : std::nullopt);
         break;
+    }
     default:
         break;
     }
