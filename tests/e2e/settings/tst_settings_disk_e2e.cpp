@@ -147,6 +147,7 @@ private Q_SLOTS:
     void fullDiskKeepsTheOldFile();
     void handEditTakenInWhenNothingIsUnsaved();
     void handEditKeptBesideOwnChanges();
+    void unreadableFileSaidAtStartAndNotSavedOver();
 };
 
 void TestSettingsDiskE2E::fullDiskKeepsTheOldFile_data()
@@ -260,6 +261,34 @@ void TestSettingsDiskE2E::handEditKeptBesideOwnChanges()
     QVERIFY2(saved.contains("[edited]\nAppName=/bin/new\n[added]"), saved.constData());
     QVERIFY2(saved.contains("[added]\nAppName=/bin/added\n"), saved.constData());
     QVERIFY2(!saved.contains("[gone]"), saved.constData());
+}
+
+// A settings file that cannot be read: a box says so before the window is
+// up; the exit says why it does not save, and the file is left as it is.
+void TestSettingsDiskE2E::unreadableFileSaidAtStartAndNotSavedOver()
+{
+    Desk desk;
+    QVERIFY2(desk.session.isReady(), qPrintable(desk.why()));
+    QVERIFY(QDir().mkpath(desk.tavolin.iniPath())); // a folder in the file's place
+    QVERIFY(desk.tavolin.start());
+    const Window atStart = desk.tavolin.waitForOwnedWindow();
+    QVERIFY2(atStart, qPrintable(desk.why()));
+    QVERIFY(desk.session.key(atStart, {u"Return"_s}));
+    // With the defaults the window starts hidden in the tray.
+    QVERIFY(desk.session.x().waitUntil(
+        [&] { return desk.session.x().mapState(atStart) != MapState::Viewable; }, 10000));
+    QVERIFY2(desk.terminateFromTray(), qPrintable(desk.why()));
+    const Window error = desk.tavolin.waitForOwnedWindow();
+    QVERIFY2(error, qPrintable(desk.why()));
+    QVERIFY(desk.session.key(error, {u"Return"_s}));
+    QVERIFY(desk.session.x().waitUntil(
+        [&] { return desk.session.x().mapState(error) != MapState::Viewable; }, 10000));
+    const Window question = desk.tavolin.waitForOwnedWindow();
+    QVERIFY2(question, qPrintable(desk.why()));
+    QVERIFY(desk.session.key(question, {u"alt+y"_s}));
+    QCOMPARE(desk.tavolin.waitForExit(), 0);
+    QVERIFY(QFileInfo(desk.tavolin.iniPath()).isDir());
+    QVERIFY(QDir(desk.tavolin.iniPath()).isEmpty());
 }
 
 int main(int argc, char **argv)
