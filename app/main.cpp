@@ -62,6 +62,7 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size()) - 1;
 
     QApplication app(qtArgc, args.data());
+    useSharedMemoryBuffersOnWayland();
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName(QStringLiteral("tavolin"));
     app.setDesktopFileName(QStringLiteral("tavolin"));

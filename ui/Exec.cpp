@@ -102,19 +102,6 @@ protected:
     }
 };
 
-// Narrows a text's font until the text fits `width` pixels: first its
-// letters a little, then its size, down to what is still readable.
-QFont fittingFont(QFont font, const QString &text, int width)
-{
-    const auto needed = [&] { return QFontMetrics(font).horizontalAdvance(text); };
-    if (needed() <= width || needed() == 0)
-        return font;
-    font.setStretch(std::max(80, width * 100 / needed()));
-    while (needed() > width && font.pixelSize() > 8)
-        font.setPixelSize(font.pixelSize() - 1);
-    return font;
-}
-
 QToolButton *pictureButton(const QIcon &icon, QWidget *parent, int x, int y, int w, int h)
 {
     auto *b = new QToolButton(parent);

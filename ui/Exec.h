@@ -263,10 +263,6 @@ public:
     void ItemsListColumnClick(int column);
     void Autoresizecolumns1Click();
     int selectedRow() const; // -1 when no row is selected
-    // The comparison of a column sort: by the column SortColumn (0 to 2; every
-    // other column makes all rows equal), -1, 0 or 1, negated when descending.
-    // A missing row compares equal. Data is not read.
-    int CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const;
 
     // ---- hotkey and keyboard layout (ExecDesktop.cpp) ----
     void ApplyNewHotKeyClick();

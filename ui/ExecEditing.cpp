@@ -289,25 +289,6 @@ void TMainForm::SelectDir1AfterDialog(const QString &path, bool accepted)
     SelectDir1->setText(path);
 }
 
-int TMainForm::CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const
-{
-    Q_UNUSED(Data);
-    if (!Item1 || !Item2)
-        return 0;
-    if (SortColumn < 0 || SortColumn > 2)
-        return 0;
-    const int r = Items->collation().order(CatalogueModel::cellRef(*Item1, SortColumn),
-                                           CatalogueModel::cellRef(*Item2, SortColumn));
-    switch (SortDirection) {
-    case 1:
-        return r;
-    case 2:
-        return -r;
-    default:
-        return 0;
-    }
-}
-
 void TMainForm::ItemsListColumnClick(int column)
 {
     QString caption = Items->headerCaption(SortColumn);
@@ -327,9 +308,9 @@ void TMainForm::ItemsListColumnClick(int column)
                                 (SortDirection == 1 ? markAscending() : markDescending()));
     if (Items->count() <= 2)
         return;
-    // The order CompareItemsForSort gives, reached through sort keys. For the
-    // parameters and the empty columns every row compares equal, and a stable
-    // sort keeps the rows where they are.
+    // By the column's texts in the collation's order, reversed for a
+    // descending sort. For the parameters and the empty columns every row
+    // compares equal, and a stable sort keeps the rows where they are.
     if (SortColumn >= 0 && SortColumn <= 2 && (SortDirection == 1 || SortDirection == 2))
         Items->sortRowsByColumn(SortColumn, SortDirection == 2);
 }

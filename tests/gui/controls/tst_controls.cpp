@@ -5,6 +5,7 @@
 #include "FloatSpinEdit.h"
 #include "HotKeyCaptureEdit.h"
 #include "LinkLabel.h"
+#include "WindowFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void sizes();
     void arrangement();
     void textsFitTheirPlaces();
+    void fittingFont_data();
+    void fittingFont();
     void catalogueList();
     void menus_data();
     void menus();
@@ -507,6 +510,45 @@ void TestControls::textsFitTheirPlaces()
         font = own.value<QFont>();
     QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("Launch code")) + 2 * margin <=
             header->sectionSize(0));
+}
+
+// A caption is narrowed as little as its place needs: a text that fits keeps
+// its font, one a little too wide keeps its face and size with its letters
+// closer, and only a much narrower place brings a narrower, smaller face,
+// never below a readable size.
+void TestControls::fittingFont_data()
+{
+    QTest::addColumn<QString>("text");
+    // The place as a share of the text's width in the window's font.
+    QTest::addColumn<qreal>("share");
+    QTest::addColumn<bool>("sameFace");
+    QTest::newRow("room to spare") << QStringLiteral("Time left") << 1.2 << true;
+    QTest::newRow("exactly its width") << QStringLiteral("With parameters") << 1.0 << true;
+    QTest::newRow("a few pixels short") << QStringLiteral("With parameters") << 0.96 << true;
+    QTest::newRow("a tenth short") << QStringLiteral("Time left") << 0.9 << false;
+    QTest::newRow("two fifths short") << QStringLiteral("Launch code") << 0.6 << false;
+}
+
+void TestControls::fittingFont()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, share);
+    QFETCH(bool, sameFace);
+    const QFont base = windowFont(QApplication::font());
+    const int width = int(QFontMetrics(base).horizontalAdvance(text) * share);
+    const QFont fitted = ::fittingFont(base, text, width);
+    QVERIFY2(QFontMetrics(fitted).horizontalAdvance(text) <= width,
+             qPrintable(QString::number(QFontMetrics(fitted).horizontalAdvance(text))));
+    QVERIFY(fitted.pixelSize() >= 8);
+    QCOMPARE(fitted.families(), base.families());
+    if (sameFace) {
+        QCOMPARE(fitted.pixelSize(), base.pixelSize());
+        QCOMPARE(fitted.stretch(), base.stretch());
+    } else {
+        QVERIFY(fitted.stretch() < 100 && fitted.stretch() >= 80);
+    }
+    if (share >= 1.0)
+        QCOMPARE(fitted, base);
 }
 
 void TestControls::catalogueList()
