@@ -1,9 +1,11 @@
 #pragma once
 
+#include "CatalogueView.h"
 #include "LaunchItem.h"
 #include "Platform.h"
 #include "SettingsKeys.h"
 #include "ShortCut.h"
+#include "WayBack.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +15,7 @@
 #include <optional>
 
 class CatalogueModel;
+
 class FileNameEdit;
 class FloatSpinEdit;
 class HotKeyCaptureEdit;
@@ -85,7 +88,7 @@ public:
     FloatSpinEdit *SecondsCounter;
     QFrame *Panel1;
     QLabel *Label1;
-    QTreeView *ItemsList;
+    CatalogueView *ItemsList;
     CatalogueModel *Items; // the model behind ItemsList
     QFrame *Panel2;
     QLabel *Label2;
@@ -168,6 +171,10 @@ public:
     void FormCreate();
     // The end of start-up: with "Minimize on startup" the program hides at once.
     void startUpHidden();
+    // Whether the window is out of sight (hidden or minimized), and the ways
+    // back to it as the window's rules decide them now.
+    bool isOutOfSight() const;
+    WayBack wayBack();
     void FormActivate();
     void FormCloseQuery(bool &CanClose);
     void FormDeactivate();

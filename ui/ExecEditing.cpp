@@ -5,6 +5,7 @@
 #include "CodeRules.h"
 #include "Dialogs.h"
 #include "FileNameEdit.h"
+#include "xdg/DesktopEntry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,16 @@ void TMainForm::wireEditing()
                 mnuAppsList->popup(ItemsList->header()->viewport()->mapToGlobal(pos));
             });
     ItemsList->installEventFilter(new ItemsListKeys(this));
+
+    // A desktop entry chosen as the file names its application: with no
+    // caption typed yet, that name becomes the caption.
+    connect(edAppFile, &FileNameEdit::fileChosen, this, [this](const QString &path) {
+        if (!AppCaptionEdit->text().isEmpty() || !DesktopEntry::isEntryFile(path))
+            return;
+        const QString name = DesktopEntry::read(path).name;
+        if (!name.isEmpty())
+            AppCaptionEdit->setText(name);
+    });
 
     // A line edit keeps 32,767 characters unless told otherwise; an item
     // read from the settings file may hold more, and Change and Update must
@@ -271,7 +282,7 @@ void TMainForm::DeleteSelectedItem()
 void TMainForm::SpeedButton1Click()
 {
     const QString last = SelectDir1->text();
-    const QString start = !last.isEmpty() && QDir(last).exists() ? last : QDir::rootPath();
+    const QString start = !last.isEmpty() && QDir(last).exists() ? last : QDir::homePath();
     std::optional<QString> chosen = m_platform.dialogs.existingDirectory(this, start);
     QString path = chosen.value_or(QString());
     // A folder comes without a trailing separator, the root excepted.

@@ -105,6 +105,7 @@ private Q_SLOTS:
     void waitShowsTwoDecimals();
     void fileDialogs_data();
     void fileDialogs();
+    void emptyListSaysHowToAdd();
 };
 
 void TestControls::initTestCase()
@@ -770,6 +771,38 @@ void TestControls::fileDialogs()
     QTEST(m_fake.dialogs.fileRequests.first().filter, "filter");
     QTEST(f->text(), "text");
     f->setText(QString());
+}
+
+// While the catalogue is empty the list shows how to add the first item,
+// drawn in the list itself (no row); the first item takes its place.
+void TestControls::emptyListSaysHowToAdd()
+{
+    FakePlatform fake;
+    TMainForm w(fake.bundle());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    CatalogueView *list = w.ItemsList;
+    QCOMPARE(w.Items->count(), 0);
+    QCOMPARE(list->model()->rowCount(), 0); // a picture, not a row
+    QVERIFY(list->showsEmptyHint());
+    QVERIFY(list->emptyHint().contains(QStringLiteral("\"Add new\"")));
+    const QString hint = list->emptyHint();
+    const QImage withHint = list->viewport()->grab().toImage();
+    list->setEmptyHint(QString());
+    const QImage blank = list->viewport()->grab().toImage();
+    QVERIFY2(withHint != blank, "the hint is not drawn in the list");
+    list->setEmptyHint(hint);
+    QCOMPARE(list->viewport()->grab().toImage(), withHint);
+
+    w.HotCombEdit->setText(QStringLiteral("ed"));
+    w.edAppFile->setText(QStringLiteral("/usr/bin/editor"));
+    QTest::mouseClick(w.AddItmBttn, Qt::LeftButton);
+    QCOMPARE(w.Items->count(), 1);
+    QVERIFY(!list->showsEmptyHint());
+    const QImage withRow = list->viewport()->grab().toImage();
+    list->setEmptyHint(QString());
+    QCOMPARE(list->viewport()->grab().toImage(), withRow); // nothing of the hint is left
+    list->setEmptyHint(hint);
 }
 
 QTEST_MAIN(TestControls)
