@@ -1,10 +1,9 @@
 #include "WayBackRecord.h"
 
-#include "FileOnDisk.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 QString GetWayBackRecordPath()
 {
@@ -28,7 +27,9 @@ bool writeWayBackRecord(const QString &path, const QString &key)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    // Checked to its end, as every file of ours (QSaveFile does not report
-    // the last flush).
-    return writeWholeFile(path, QByteArray(key.toUtf8() + '\n'));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(key.toUtf8() + '\n');
+    return file.commit();
 }
