@@ -1,8 +1,10 @@
 #pragma once
 
+#include "CatalogueView.h"
 #include "LaunchItem.h"
 #include "Platform.h"
 #include "ShortCut.h"
+#include "WayBack.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +14,7 @@
 #include <optional>
 
 class CatalogueModel;
+
 class FileNameEdit;
 class FloatSpinEdit;
 class HotKeyCaptureEdit;
@@ -83,7 +86,7 @@ public:
     FloatSpinEdit *SecondsCounter;
     QFrame *Panel1;
     QLabel *Label1;
-    QTreeView *ItemsList;
+    CatalogueView *ItemsList;
     CatalogueModel *Items; // the model behind ItemsList
     QFrame *Panel2;
     QLabel *Label2;
@@ -166,6 +169,10 @@ public:
     void FormCreate();
     // The end of start-up: with "Minimize on startup" the program hides at once.
     void startUpHidden();
+    // Whether the window is out of sight (hidden or minimized), and the ways
+    // back to it as the window's rules decide them now.
+    bool isOutOfSight() const;
+    WayBack wayBack();
     void FormActivate();
     void FormCloseQuery(bool &CanClose);
     void FormDeactivate();
@@ -261,10 +268,6 @@ public:
     void ItemsListColumnClick(int column);
     void Autoresizecolumns1Click();
     int selectedRow() const; // -1 when no row is selected
-    // The comparison of a column sort: by the column SortColumn (0 to 2; every
-    // other column makes all rows equal), -1, 0 or 1, negated when descending.
-    // A missing row compares equal. Data is not read.
-    int CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const;
 
     // ---- hotkey and keyboard layout (ExecDesktop.cpp) ----
     void ApplyNewHotKeyClick();

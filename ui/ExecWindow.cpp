@@ -190,6 +190,21 @@ void TMainForm::startUpHidden()
     prepareUnmapped(this);
 }
 
+bool TMainForm::isOutOfSight() const
+{
+    return m_appState != AppState::Shown;
+}
+
+WayBack TMainForm::wayBack()
+{
+    WayBack way;
+    way.taskbar = m_inTaskbar && m_appState == AppState::Minimized;
+    way.trayIcon = m_platform.tray.isActive() && m_platform.tray.isAvailable();
+    if (m_hotKeyRegistered && AllowHotKeySwitch->isChecked() && OpenHotKey != 0)
+        way.hotkey = hotKeySettingForSave();
+    return way;
+}
+
 void TMainForm::FormActivate()
 {
     if (isVisible() && PageControl1->currentWidget() == TabSheet1 && Combination->isEnabled())

@@ -65,6 +65,29 @@ int colourCount(const QImage &image)
     return int(colours.size());
 }
 
+// The program's environment, with the recorder told to write into `records`
+// (made here); without the recorder's variable when the folder cannot be made.
+QProcessEnvironment recordingEnvironment(const TavolinProcess &tavolin, const QString &records)
+{
+    QProcessEnvironment env = tavolin.environment();
+    if (QDir().mkpath(records))
+        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+    return env;
+}
+
+// The libraries mapped into a running process.
+QByteArray mappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// Whether a process has loaded the GPU driver stack: Mesa's EGL and its drivers.
+bool loadsGpuDrivers(const QByteArray &maps)
+{
+    return maps.contains("libEGL_mesa") || maps.contains("_dri.so") || maps.contains("libgallium");
+}
+
 // The session's keyboard as get_inputs shows it: the one with that many
 // layouts; null when there is none.
 QJsonObject keyboardOf(const WaylandSession &session, qsizetype layouts)
@@ -95,10 +118,9 @@ private Q_SLOTS:
         WaylandSession session;
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         const QString records = session.home() + QStringLiteral("/records");
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        QProcessEnvironment env = recordingEnvironment(tavolin, records);
+        QVERIFY(env.contains(QString::fromLatin1(Recorder::DirVariable)));
         tavolin.setEnvironment(env);
         // The default start is hidden.
         QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
@@ -175,6 +197,75 @@ private Q_SLOTS:
         QVERIFY(!swayHadBinding(session, QStringLiteral("Ctrl+Mod1+q")));
         const QByteArray ini = tavolin.readIni();
         QVERIFY2(ini.contains("FormLeft=17") && ini.contains("FormTop=23"), ini.constData());
+    }
+
+    // The window is drawn in shared memory unless the user chose the buffers;
+    // either way, what we start gets the user's environment as it is.
+    void ownWindowsUseSharedMemoryAndChildrenGetTheUsersEnvironment_data()
+    {
+        QTest::addColumn<QString>("usersChoice");
+        QTest::newRow("no choice of the user") << QString();
+        QTest::newRow("the user's choice of EGL buffers") << QStringLiteral("wayland-egl");
+        QTest::newRow("the user's choice of shared memory") << QStringLiteral("none");
+    }
+
+    void ownWindowsUseSharedMemoryAndChildrenGetTheUsersEnvironment()
+    {
+        QFETCH(QString, usersChoice);
+        WaylandSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        const QString records = session.home() + QStringLiteral("/records");
+        TavolinProcess tavolin(session);
+        QProcessEnvironment env = recordingEnvironment(tavolin, records);
+        QVERIFY(env.contains(QString::fromLatin1(Recorder::DirVariable)));
+        const QString variable = QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION");
+        env.remove(variable);
+        if (!usersChoice.isEmpty())
+            env.insert(variable, usersChoice);
+        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "LoadMinimized=0\n"
+                                 "AllowHotKey=1\n"
+                                 "HotKey=Ctrl+Alt+Q\n"
+                                 "WaitForTime=0\n"
+                                 "[ab]\n"
+                                 "AppName=" +
+                                 Recorder::path().toUtf8() + "\n"));
+        QVERIFY(tavolin.start());
+        QJsonObject view;
+        QVERIFY2(session.waitUntil([&] {
+            view = session.viewOf(tavolin.pid());
+            return isFocusedView(view);
+        }),
+                 tavolin.standardError().constData());
+        QVERIFY2(session.waitUntil([&] { return colourCount(session.grab(rectOf(view))) > 3; }),
+                 "the window shows nothing");
+
+        const QByteArray maps = mappedFiles(tavolin.pid());
+        QVERIFY(!maps.isEmpty());
+        if (usersChoice != QLatin1String("wayland-egl"))
+            QVERIFY2(!loadsGpuDrivers(maps), "the window went through the GPU drivers");
+        else if (QFile::exists(QStringLiteral("/usr/share/glvnd/egl_vendor.d/50_mesa.json")))
+            QVERIFY2(loadsGpuDrivers(maps), "the user's EGL buffers were not used");
+
+        QVERIFY(session.typeText(QStringLiteral("ab")));
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QList<Record> found;
+        QVERIFY(session.waitUntil([&] {
+            found = Recorder::read(records);
+            return !found.isEmpty();
+        }));
+        QStringList got = found.first().environment;
+        QStringList given = env.toStringList();
+        got.sort();
+        given.sort();
+        QCOMPARE(got, given);
+        // The choice made for our own windows was made without a word.
+        tavolin.sendTerm();
+        QCOMPARE(tavolin.waitForExit(), 0);
+        const QByteArray err = tavolin.standardError();
+        if (usersChoice.isEmpty())
+            QVERIFY2(!err.contains("buffer integration"), err.constData());
     }
 
     void applyRebindsOrReportsACombinationSwayHolds_data()
@@ -432,10 +523,9 @@ private Q_SLOTS:
         QVERIFY(session.waitUntil([&] { return activeLayout() == 1; }));
 
         const QString records = session.home() + QStringLiteral("/records");
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        QProcessEnvironment env = recordingEnvironment(tavolin, records);
+        QVERIFY(env.contains(QString::fromLatin1(Recorder::DirVariable)));
         tavolin.setEnvironment(env);
         // With a hotkey to bring it back, a launch hides the window (with
         // neither a tray nor a hotkey it would stay reachable instead).
