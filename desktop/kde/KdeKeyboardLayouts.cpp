@@ -177,7 +177,9 @@ QList<KeyboardLayouts::Entry> KdeKeyboardLayouts::installedLayouts()
 
 void KdeKeyboardLayouts::onLayoutListChanged(const QDBusMessage &signal)
 {
-    if (signal.service() == m_owner)
+    // With no answer yet (a service slow to start) the news is worth a new
+    // question too.
+    if (m_owner.isEmpty() || signal.service() == m_owner)
         read();
 }
 
@@ -202,6 +204,10 @@ bool KdeKeyboardLayouts::activate(quint32 handle)
 
 void KdeKeyboardLayouts::onLayoutChanged(uint index, const QDBusMessage &signal)
 {
+    if (m_owner.isEmpty()) {
+        read();
+        return;
+    }
     if (signal.service() != m_owner)
         return;
     const quint32 from = m_current;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QLineEdit>
@@ -164,6 +165,33 @@ private Q_SLOTS:
         // A layout the session does not have is refused.
         QVERIFY(!layouts.activate(3));
         QCOMPARE(plasma.current(), 0u);
+    }
+
+    // Only the service's own signals count: the same signal from another
+    // client of the bus changes nothing.
+    void anotherClientsSignalIsNotTheServices()
+    {
+        Plasma plasma;
+        QVERIFY(plasma.start({QStringLiteral("us"), QStringLiteral("ru"), QStringLiteral("de")}));
+        KdeKeyboardLayouts layouts(plasma.bus.connection());
+        QVERIFY(listed(layouts));
+        QSignalSpy changed(&layouts, &KeyboardLayouts::layoutChanged);
+        {
+            QDBusConnection other =
+                QDBusConnection::connectToBus(plasma.bus.address(), QStringLiteral("other"));
+            QDBusMessage signal = QDBusMessage::createSignal(
+                QStringLiteral("/Layouts"), QStringLiteral("org.kde.KeyboardLayouts"),
+                QStringLiteral("layoutChanged"));
+            signal << 2u;
+            QVERIFY(other.send(signal));
+            // Answered after the bus has passed the signal on.
+            QVERIFY(other.interface()->isServiceRegistered(QStringLiteral("org.kde.keyboard")));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+        plasma.switchToNext();
+        QVERIFY(changed.wait(timeout));
+        QCOMPARE(changed.first(), (QList<QVariant>{0u, 1u}));
+        QCOMPARE(layouts.currentLayout(), 1u);
     }
 
     void aChangedListIsReadAnew()

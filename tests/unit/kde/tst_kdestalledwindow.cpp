@@ -1,6 +1,6 @@
 // The window over KDE's keyboard layouts while the keyboard service owns its
-// name and never answers (a desktop that hangs): the hotkey's Apply, the tray
-// click and a typed code work at once, and the event loop is never held for
+// name and never answers (a desktop that hangs): the hotkey's Apply, the
+// hotkey, the tray click and a typed code work at once, and the event loop is never held for
 // the length of an unanswered call.
 #include "CatalogueModel.h"
 #include "Exec.h"
@@ -123,7 +123,18 @@ private Q_SLOTS:
         QCOMPARE(fake.hotkeys.calls.last().what, QStringLiteral("register"));
         QVERIFY(fake.dialogs.messages.isEmpty());
 
-        // The tray icon brings the window, and a code runs.
+        // The hotkey brings the hidden window, with the focus in the code
+        // field (whose layout is asked for).
+        form.hideApplication();
+        QVERIFY(!form.isVisible());
+        fake.hotkeys.press(fake.hotkeys.calls.last().id);
+        QVERIFY(form.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.Combination);
+
+        // The tray icon brings it too, and a code runs.
+        form.hideApplication();
+        QVERIFY(!form.isVisible());
         fake.tray.click();
         QTRY_VERIFY(form.isVisible());
         QVERIFY(QTest::qWaitForWindowActive(&form));
