@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +44,19 @@ int main(int argc, char **argv)
         bare.push_back(double(timer.nsecsElapsed()) / 1e6);
         wl_display_disconnect(display);
     }
+    // The compilation of a keymap of the same layouts, with no compositor.
+    std::vector<double> compile;
+    xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    for (int i = 0; i < rounds; ++i) {
+        const xkb_rule_names names{nullptr, nullptr, "us,ru", nullptr, nullptr};
+        QElapsedTimer timer;
+        timer.start();
+        xkb_keymap *keymap =
+            xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        compile.push_back(double(timer.nsecsElapsed()) / 1e6);
+        xkb_keymap_unref(keymap);
+    }
+    xkb_context_unref(context);
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer timer;
@@ -61,6 +75,7 @@ int main(int argc, char **argv)
                     values[values.size() / 2], values.front(), values.back());
     };
     report("connection and one round trip", bare);
+    report("a keymap of us,ru compiled from its names", compile);
     report("WaylandKeymap start", ms);
     return 0;
 }
