@@ -263,7 +263,6 @@ void TMainForm::createRunPage()
 
     Panel1 = place(new QFrame(page), 0, 57, 370, 171);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setObjectName(QStringLiteral("Panel1"));
     Label1 = label("Label1", "Applications:", Panel1, 4, 1);
     ItemsList = place(new QTreeView(Panel1), 1, 14, 368, 156);
     ItemsList->setObjectName(QStringLiteral("ItemsList"));
@@ -307,7 +306,6 @@ void TMainForm::createRunPage()
                        " color: palette(highlighted-text); }"));
 
     Panel2 = place(new QFrame(page), 0, 229, 370, 119);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Label2 = label("Label2", "Launch code", Panel2, 4, 2);
     Label7 = label("Label7", "Application caption", Panel2, 82, 2);

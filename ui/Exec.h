@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HotkeyService.h"
 #include "LaunchItem.h"
 #include "Platform.h"
 #include "ShortCut.h"
@@ -377,12 +378,13 @@ private:
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
     ProgramLayout *m_programLayout = nullptr;
-    int m_lastHotKeyResult = 0;      // HotkeyService::Result of the latest registration
-    bool m_hotKeyRegistered = false; // a key is grabbed for the window
+    HotkeyService::Result m_lastHotKeyResult =
+        HotkeyService::Result::Unavailable; // of the latest registration
+    bool m_hotKeyRegistered = false;        // a key is grabbed for the window
     // "Apply" registered with a desktop that answers later: its answer is said.
     bool m_hotKeyAnswerAwaited = false;
     // Says why the combination just applied does not work (nothing when it does).
-    void reportHotKeyResult(int result);
+    void reportHotKeyResult(HotkeyService::Result result);
     quint32 m_openHotKeyNativeKey = 0; // the key pressed for OpenHotKey, 0 when it was read
     quint32 m_heldLayout = 0;          // the layout the code field keeps while it has the focus
     QString m_storedLayoutText;        // "SelKeybLayout" as loaded, kept when there is no list

@@ -53,7 +53,7 @@ void TMainForm::wireDesktop()
             [this](int id, HotkeyService::Result result) {
                 if (id != HotKeyAtom)
                     return;
-                m_lastHotKeyResult = int(result);
+                m_lastHotKeyResult = result;
                 m_hotKeyRegistered =
                     result == HotkeyService::Result::Registered &&
                     ShortCutToHotKeyModifiers(OpenHotKey, chbWithWinKey->isChecked()).key != 0;
@@ -63,7 +63,7 @@ void TMainForm::wireDesktop()
                 if (!m_hotKeyAnswerAwaited)
                     return; // the load's registration: silent, as it is at once
                 m_hotKeyAnswerAwaited = false;
-                reportHotKeyResult(int(result));
+                reportHotKeyResult(result);
             });
     connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,
             &TMainForm::btnReFreshLayoutsLstClick);
@@ -98,15 +98,13 @@ void TMainForm::ApplyNewHotKeyClick()
     RegisterOpenHotKey(OpenHotKey);
     // A refusal is said here, naming the combination; at load it is not. A
     // desktop that asks the user first answers later.
-    m_hotKeyAnswerAwaited =
-        HotkeyService::Result(m_lastHotKeyResult) == HotkeyService::Result::Pending;
+    m_hotKeyAnswerAwaited = m_lastHotKeyResult == HotkeyService::Result::Pending;
     reportHotKeyResult(m_lastHotKeyResult);
     SetSettingsModified(true);
 }
 
-void TMainForm::reportHotKeyResult(int value)
+void TMainForm::reportHotKeyResult(HotkeyService::Result result)
 {
-    const auto result = HotkeyService::Result(value);
     const bool hasKey = ShortCutToHotKeyModifiers(OpenHotKey, false).key != 0;
     if (!hasKey || result == HotkeyService::Result::Registered ||
         result == HotkeyService::Result::Pending)
@@ -139,7 +137,7 @@ void TMainForm::RegisterOpenHotKey(ShortCut value)
         captured ? m_platform.hotkeys.registerCapturedHotKey(HotKeyAtom, code.modifiers, code.key,
                                                              m_openHotKeyNativeKey)
                  : m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key);
-    m_lastHotKeyResult = int(result);
+    m_lastHotKeyResult = result;
     // A desktop that answers later is taken at its word until it answers.
     m_hotKeyRegistered =
         (result == HotkeyService::Result::Registered || result == HotkeyService::Result::Pending) &&
@@ -162,7 +160,7 @@ void TMainForm::HotKeyMessage()
 void TMainForm::btnReFreshLayoutsLstClick()
 {
     lstLayoutsList->clear();
-    // Up to ten layouts, as the list always held; X has at most four groups.
+    // Up to ten layouts: the list shows no more; X has at most four groups.
     const QList<KeyboardLayouts::Entry> layouts = m_platform.layouts.installedLayouts();
     for (qsizetype i = 0; i < layouts.size() && i < 10; ++i) {
         auto *entry = new QListWidgetItem(layouts.at(i).text.left(3), lstLayoutsList);

@@ -706,8 +706,7 @@ void TMainForm::chbCombinationAsAppClick()
 {
     SetSettingsModified(true);
 }
-// Unlike the other options these two once had no handler, and a change of
-// either alone was lost at exit.
+// Like every option, a change of either is saved at exit.
 void TMainForm::AlwaysOnTopSwitchClick()
 {
     SetSettingsModified(true);

@@ -52,7 +52,7 @@ WaylandBackends makeWaylandBackends()
         b.shared.push_back(sway);
 
     // The open hotkey: the first of the desktop's own services that answers.
-    if (!b.hotkeys && sway)
+    if (sway)
         b.hotkeys = std::make_unique<SwayHotkeyService>(sway);
     if (!b.hotkeys)
         b.hotkeys = portalHotkeys();
@@ -62,7 +62,7 @@ WaylandBackends makeWaylandBackends()
     // The keyboard layouts belong to the compositor; where it offers no
     // interface to them the option does nothing, without a word at every start.
     std::function<quint32()> group;
-    if (!b.layouts && sway) {
+    if (sway) {
         auto layouts = std::make_unique<SwayKeyboardLayouts>(sway);
         group = [l = layouts.get()] { return l->lastKnownLayout(); };
         b.layouts = std::move(layouts);

@@ -17,7 +17,7 @@ public:
     ~X11HotkeyService() override;
 
     bool isAvailable() const override;
-    // The X atom of the name: a server-wide identity, as the system's atom was.
+    // The X atom of the name: an identity the whole server shares.
     int addAtom(const QString &name) override;
     void deleteAtom(int atom) override;
     // The key that the locked group gives the virtual key on its unshifted
