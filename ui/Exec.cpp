@@ -1,5 +1,4 @@
 #include "Exec.h"
-#include "WindowParking.h"
 
 #include "AboutUnit.h"
 #include "CatalogueModel.h"
@@ -11,6 +10,7 @@
 #include "LinkLabel.h"
 #include "TrayIcon.h"
 #include "WindowFont.h"
+#include "WindowPresence.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,6 +158,8 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent, StartOptions sta
     m_platform.tray.setToolTip(QStringLiteral("Click for open Tavolin"));
     m_platform.tray.setContextMenu(PopUpFromTray);
 
+    m_presence = new WindowPresence(*this, m_platform.parking, m_platform.tray, m_platform.hotkeys,
+                                    m_platform.reshowsMinimizedAsNewWindow);
     wireWindow();
     wireRun();
     wireSettings();
@@ -174,7 +176,6 @@ TMainForm::~TMainForm()
     // reach the handlers that use those members.
     disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
-    m_platform.parking.setRestoredElsewhere({});
     delete findChild<QObject *>(QStringLiteral("LayoutKeysWatch"), Qt::FindDirectChildrenOnly);
 }
 

@@ -9,6 +9,7 @@
 #include "KeyboardLayouts.h"
 #include "ProgramLayout.h"
 #include "VirtualKeys.h"
+#include "WindowPresence.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,7 +68,7 @@ void TMainForm::wireDesktop()
             });
     connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,
             &TMainForm::btnReFreshLayoutsLstClick);
-    m_programLayout = new ProgramLayout(m_platform.layouts, m_platform.parking, this);
+    m_programLayout = new ProgramLayout(m_platform.layouts, *m_presence, this);
     // Queued: a change is judged by the focus that the keys typed before it
     // have left. A change made just after a Tab out of the code field may be
     // told before that Tab is handled, and would be refused.
@@ -142,6 +143,7 @@ void TMainForm::RegisterOpenHotKey(ShortCut value)
     m_hotKeyRegistered =
         (result == HotkeyService::Result::Registered || result == HotkeyService::Result::Pending) &&
         code.key != 0;
+    keepReachable();
 }
 
 void TMainForm::UnregisterOpenHotKey()

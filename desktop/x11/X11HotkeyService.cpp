@@ -159,15 +159,24 @@ void X11HotkeyService::unregisterHotKey(int id)
 void X11HotkeyService::regrabAll()
 {
     // The same virtual key may sit on another key in the new keymap or group.
+    // A grab that another client holds there is lost, and said to be; one
+    // that comes back is said too.
+    QList<std::pair<int, Result>> news;
     for (auto it = m_grabs.begin(); it != m_grabs.end(); ++it) {
         for (Grab &g : it.value()) {
             if (keycodeFor(g) == g.keycode)
                 continue;
+            const bool had = g.keycode != 0;
             ungrab(g);
-            if (grab(g) != Result::Registered)
+            const Result result = grab(g);
+            if (result != Result::Registered)
                 g.keycode = 0;
+            if (had != (result == Result::Registered))
+                news.append({it.key(), result});
         }
     }
+    for (const auto &[id, result] : news)
+        Q_EMIT registrationFinished(id, result);
 }
 
 void X11HotkeyService::onKeyPressed(quint8 keycode, quint16 state)
