@@ -138,8 +138,9 @@ private Q_SLOTS:
 };
 
 // The default hidden start on a desktop with no tray and no hotkey: the
-// window is minimized to the taskbar, where the user finds it. Once a tray
-// host runs, the next hide goes to the tray.
+// window is minimized to the taskbar, where the user finds it. A tray host
+// that starts takes it to the tray; one that goes gives it back to the
+// taskbar.
 void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
 {
     XSession session(XSession::WindowManager);
@@ -166,25 +167,31 @@ void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
     QVERIFY(x.info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s));
     QVERIFY(tavolin.isRunning());
 
-    // A tray host starts; the window stays where it is.
-    QProcess *trayer = session.startBackground(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s,
-                                                             u"right"_s, u"--widthtype"_s,
-                                                             u"request"_s, u"--height"_s, u"24"_s});
+    // A tray host starts: the window goes to the tray, out of the taskbar,
+    // with its icon.
+    const QStringList trayerArgs{u"--edge"_s,      u"top"_s,     u"--align"_s,  u"right"_s,
+                                 u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s};
+    QProcess *trayer = session.startBackground(u"trayer"_s, trayerArgs);
     QVERIFY(trayer);
     QVERIFY(x.waitUntil([&] { return x.trayManager() != 0; }, 10000));
-    x.waitUntil([] { return false; }, 300);
-    QCOMPARE(wmState(x, window), 3);
-
-    // The user restores it from the taskbar, then leaves it with Esc: now it
-    // goes to the tray, off the taskbar, with the icon.
-    QVERIFY(session.focusWindow(window));
-    QVERIFY2(x.waitForViewable(window),
-             qPrintable(u"WM_STATE %1"_s.arg(wmState(x, window)) + said(tavolin)));
-    QVERIFY(session.key(window, {u"Escape"_s}));
-    QVERIFY2(x.waitForNotViewable(window), qPrintable(said(tavolin)));
-    const Window icon = shownTrayIcon(x, tavolin.pid());
+    Window icon = shownTrayIcon(x, tavolin.pid());
     QVERIFY2(icon != 0, qPrintable(said(tavolin)));
-    QVERIFY(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000));
+    QVERIFY2(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000), qPrintable(said(tavolin)));
+    QVERIFY(x.mapState(window) != MapState::Viewable);
+
+    // The tray host goes (the panel crashes): the window comes back to the
+    // taskbar at once, iconic, where the user finds it.
+    trayer->kill();
+    trayer->waitForFinished(5000);
+    QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && wmState(x, window) == 3; }, 5000),
+             qPrintable(u"WM_STATE %1"_s.arg(wmState(x, window)) + said(tavolin)));
+
+    // And back to the tray when a host returns.
+    trayer = session.startBackground(u"trayer"_s, trayerArgs);
+    QVERIFY(trayer);
+    icon = shownTrayIcon(x, tavolin.pid());
+    QVERIFY2(icon != 0, qPrintable(said(tavolin)));
+    QVERIFY2(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000), qPrintable(said(tavolin)));
     QVERIFY(tavolin.isRunning());
 
     // And the first click on the icon brings it back, not iconic, with the
