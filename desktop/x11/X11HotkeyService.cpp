@@ -49,6 +49,10 @@ X11HotkeyService::X11HotkeyService(X11Keyboard &keyboard, QObject *parent)
     m_holdDeadline.setSingleShot(true);
     m_holdDeadline.setInterval(HoldDeadlineMs);
     connect(&m_holdDeadline, &QTimer::timeout, this, &X11HotkeyService::releaseKeyboard);
+    // Qt's idea of the focus lags behind the server's (a focus that leaves
+    // and comes back within a moment is never told): the server is asked.
+    m_holdCheck.setInterval(2);
+    connect(&m_holdCheck, &QTimer::timeout, this, &X11HotkeyService::releaseWhenFocused);
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             &X11HotkeyService::releaseWhenFocused);
 }
@@ -222,11 +226,13 @@ void X11HotkeyService::holdKeyboard()
     m_holding = true;
     m_holdFor = nullptr;
     m_holdDeadline.start();
+    m_holdCheck.start();
 }
 
 void X11HotkeyService::releaseKeyboard()
 {
     m_holdDeadline.stop();
+    m_holdCheck.stop();
     m_holdFor = nullptr;
     if (!m_holding)
         return;
@@ -242,9 +248,12 @@ void X11HotkeyService::releaseWhenFocused()
 {
     if (!m_holding || !m_holdFor)
         return;
-    const QWindow *focus = QGuiApplication::focusWindow();
     const QWidget *top = m_holdFor->window();
-    if (focus && top->windowHandle() == focus && top->isVisible())
+    if (!top->isVisible() || !top->internalWinId())
+        return;
+    xcb_connection_t *c = m_keyboard.connection();
+    const Reply focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (focus && focus->focus == xcb_window_t(top->internalWinId()))
         releaseKeyboard();
 }
 

@@ -61,4 +61,5 @@ private:
     bool m_holding = false;      // the keyboard is ours since the hotkey's press
     QPointer<QWidget> m_holdFor; // the window the held keys are for
     QTimer m_holdDeadline;
+    QTimer m_holdCheck; // looks at the server's focus while the keyboard is held
 };

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,77 @@ int wmState(XDisplay &x, Window w)
     return int(value);
 }
 
+// Another program's window on a connection of its own, which notes the keys
+// pressed in it.
+class KeyCountingWindow
+{
+public:
+    explicit KeyCountingWindow(const QString &display)
+        : m_conn(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_conn))
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+        window = xcb_generate_id(m_conn);
+        const quint32 mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, window, screen->root, 20, 20, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &mask);
+        const char name[] = "Other program";
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, sizeof name - 1, name);
+        xcb_map_window(m_conn, window);
+        xcb_flush(m_conn);
+    }
+    ~KeyCountingWindow() { xcb_disconnect(m_conn); }
+    KeyCountingWindow(const KeyCountingWindow &) = delete;
+    KeyCountingWindow &operator=(const KeyCountingWindow &) = delete;
+
+    // How many of the presses that reached the window so far were of `keys`.
+    int presses(const QList<KeyCode> &keys)
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_conn)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                m_pressed.append(reinterpret_cast<xcb_key_press_event_t *>(event)->detail);
+            std::free(event);
+        }
+        int count = 0;
+        for (KeyCode key : m_pressed)
+            count += keys.contains(key) ? 1 : 0;
+        return count;
+    }
+
+    Window window = 0;
+
+private:
+    xcb_connection_t *m_conn;
+    QList<KeyCode> m_pressed;
+};
+
+// Ctrl+Alt+Q, then a, b, c and Return, sent in one go with no wait between
+// them: a quick typist, a macro key.
+bool burst(XDisplay &x)
+{
+    QList<std::pair<KeyCode, bool>> keys;
+    const KeyCode control = x.keycodeFor(QStringLiteral("Control_L"));
+    const KeyCode alt = x.keycodeFor(QStringLiteral("Alt_L"));
+    const KeyCode q = x.keycodeFor(QStringLiteral("q"));
+    keys << std::pair{control, true} << std::pair{alt, true} << std::pair{q, true}
+         << std::pair{q, false} << std::pair{alt, false} << std::pair{control, false};
+    for (const char *name : {"a", "b", "c", "Return"}) {
+        const KeyCode key = x.keycodeFor(QString::fromLatin1(name));
+        keys << std::pair{key, true} << std::pair{key, false};
+    }
+    for (const auto &[key, press] : keys) {
+        if (key == 0)
+            return false;
+        xcb_test_fake_input(x.connection(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key,
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(x.connection());
+    return true;
+}
+
 QList<Window> windowsTitledTavolin(XDisplay &x, qint64 pid)
 {
     QList<Window> shown;
@@ -127,6 +199,82 @@ class TestHotkeyApp : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The hotkey and a code typed at once after it, with no pause: every key
+    // reaches the code field, and the item starts, at the first summon after
+    // a hidden start and after an Esc. The program that had the focus gets
+    // none of the keys.
+    void aBurstAfterTheHotkeyReachesTheCodeField()
+    {
+        XSession session(XSession::Desktop);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        const QString records = session.home() + QStringLiteral("/records");
+        QVERIFY(QDir().mkpath(records));
+        TavolinProcess tavolin(session);
+        QProcessEnvironment env = tavolin.environment();
+        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "AllowHotKey=1\n"
+                                 "HotKey=Ctrl+Alt+Q\n"
+                                 "SwitchKeybLayout=0\n"
+                                 "WaitForTime=0\n"
+                                 "[abc]\n"
+                                 "AppName=" +
+                                 Recorder::path().toUtf8() +
+                                 "\n"
+                                 "AppParams=\"burst\"\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+                 tavolin.standardError().constData());
+
+        // The modifiers go down before the hotkey is one: they are the other
+        // program's. The key of the hotkey and what follows are not.
+        QList<KeyCode> typed;
+        for (const char *name : {"q", "a", "b", "c", "Return"})
+            typed << x.keycodeFor(QString::fromLatin1(name));
+        KeyCountingWindow other(session.display());
+        QVERIFY(other.window != 0);
+        QVERIFY(x.waitForViewable(other.window));
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY(session.focusWindow(other.window));
+            QVERIFY(burst(x));
+            QList<Record> found;
+            const bool started = x.waitUntil(
+                [&] {
+                    found = Recorder::read(records);
+                    return found.size() >= round;
+                },
+                10000);
+            QVERIFY2(started,
+                     qPrintable(QStringLiteral("round %1: %2 launches, %3 keys to the other "
+                                               "program, focus in the window %4; %5")
+                                    .arg(round)
+                                    .arg(found.size())
+                                    .arg(other.presses(typed))
+                                    .arg(x.isSameOrAncestor(tavolin.waitForMainWindow(100),
+                                                            x.inputFocus()))
+                                    .arg(QString::fromLocal8Bit(tavolin.standardError()))));
+            QCOMPARE(found.last().arguments, QStringList{QStringLiteral("burst")});
+            QCOMPARE(other.presses(typed), 0);
+            if (round == 1) {
+                // The launch hid the window; shown again and left with Esc, the
+                // next burst meets a window hidden by Esc.
+                QVERIFY(x.waitUntil(
+                    [&] { return windowsTitledTavolin(x, tavolin.pid()).isEmpty(); }, 5000));
+                QVERIFY(pressCtrlAlt(x, x.keycodeFor(QStringLiteral("q"))));
+                const Window window = tavolin.waitForMainWindow();
+                QVERIFY(window != 0);
+                QVERIFY(
+                    x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+                QVERIFY(x.tapKey(QStringLiteral("Escape")));
+                QVERIFY(x.waitUntil(
+                    [&] { return windowsTitledTavolin(x, tavolin.pid()).isEmpty(); }, 5000));
+            }
+        }
+        QCOMPARE(other.presses(typed), 0);
+    }
+
     void hotkeyBringsUpTheHiddenWindowReadyForACode()
     {
         XSession session(XSession::Desktop, QStringLiteral("us,ru,de"));
