@@ -196,6 +196,17 @@ bool X11WindowParking::unpark(QWidget *window)
     if (!isParked(window))
         return false;
     restore();
+    // It comes back on the desktop the user is on now, not on the one it was
+    // parked from.
+    xcb_connection_t *c = m_keyboard.connection();
+    const quint32 current = m_keyboard.internAtom("_NET_CURRENT_DESKTOP");
+    const QList<quint32> desktop = words(Reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, m_keyboard.rootWindow(), current, XCB_ATOM_CARDINAL, 0, 1),
+        nullptr)));
+    if (!desktop.isEmpty())
+        sendToWindowManager(c, m_keyboard.rootWindow(), m_window,
+                            m_keyboard.internAtom("_NET_WM_DESKTOP"),
+                            {desktop.first(), 1, 0, 0, 0});
     // Mapping an iconic window asks for it normal again; one still on its
     // way off the screen comes back with the activation that follows.
     xcb_map_window(m_keyboard.connection(), m_window);

@@ -275,6 +275,61 @@ private Q_SLOTS:
         QCOMPARE(other.presses(typed), 0);
     }
 
+    // Parked on one desktop, the window comes to the desktop the user is on
+    // when the hotkey is pressed there, with the focus; and again after that.
+    void theHotkeyBringsTheWindowToTheCurrentDesktop()
+    {
+        XSession session(XSession::Desktop);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "AllowHotKey=1\n"
+                                 "HotKey=Ctrl+Alt+Q\n"
+                                 "SwitchKeybLayout=0\n"
+                                 "WaitForTime=0\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+                 tavolin.standardError().constData());
+        const KeyCode q = x.keycodeFor(QStringLiteral("q"));
+        const auto desktopOf = [&](Window w) {
+            const QByteArray value = x.property(w, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
+            quint32 d = 0xFFFFFFFF;
+            if (value.size() >= 4)
+                std::memcpy(&d, value.constData(), 4);
+            return d;
+        };
+        for (const int desktop : {0, 1, 2}) {
+            QVERIFY(
+                session.xdotool({QStringLiteral("set_desktop"), QString::number(desktop)}).ok());
+            QVERIFY(x.waitUntil(
+                [&] {
+                    const QByteArray v =
+                        x.property(x.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+                    quint32 d = 0xFFFFFFFF;
+                    if (v.size() >= 4)
+                        std::memcpy(&d, v.constData(), 4);
+                    return d == quint32(desktop);
+                },
+                5000));
+            QVERIFY(pressCtrlAlt(x, q));
+            Window window = 0;
+            QVERIFY2(x.waitUntil(
+                         [&] {
+                             const QList<Window> shown = windowsTitledTavolin(x, tavolin.pid());
+                             window = shown.isEmpty() ? 0 : shown.first();
+                             return window != 0;
+                         },
+                         5000),
+                     qPrintable(QStringLiteral("desktop %1").arg(desktop)));
+            QCOMPARE(desktopOf(window), quint32(desktop));
+            QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+            QVERIFY(x.tapKey(QStringLiteral("Escape")));
+            QVERIFY(x.waitUntil([&] { return windowsTitledTavolin(x, tavolin.pid()).isEmpty(); },
+                                5000));
+        }
+    }
+
     void hotkeyBringsUpTheHiddenWindowReadyForACode()
     {
         XSession session(XSession::Desktop, QStringLiteral("us,ru,de"));
