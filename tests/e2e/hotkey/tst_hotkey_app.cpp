@@ -112,6 +112,30 @@ int wmState(XDisplay &x, Window w)
     return int(value);
 }
 
+// Starts the program hidden with Ctrl+Alt+Q as its hotkey and one item, `code`,
+// that starts the recorder with `param`, its launches noted in `records`; true
+// once its tray icon is up.
+bool startWithRecorderItem(XSession &session, TavolinProcess &tavolin, const QString &records,
+                           const QByteArray &code, const QByteArray &param)
+{
+    if (!QDir().mkpath(records))
+        return false;
+    QProcessEnvironment env = tavolin.environment();
+    env.insert(QString::fromLatin1(Recorder::DirVariable), records);
+    tavolin.setEnvironment(env);
+    // The default start is hidden; the code field types in the layout it finds.
+    return tavolin.writeIni("[DovraneCommonSettings]\n"
+                            "AllowHotKey=1\n"
+                            "HotKey=Ctrl+Alt+Q\n"
+                            "SwitchKeybLayout=0\n"
+                            "WaitForTime=0\n"
+                            "[" +
+                            code + "]\nAppName=" + Recorder::path().toUtf8() + "\nAppParams=\"" +
+                            param + "\"\n") &&
+           tavolin.start() &&
+           session.x().waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0;
+}
+
 // Another program's window on a connection of its own, which notes the keys
 // pressed in it.
 class KeyCountingWindow
@@ -209,23 +233,8 @@ private Q_SLOTS:
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         const QString records = session.home() + QStringLiteral("/records");
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-        tavolin.setEnvironment(env);
-        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
-                                 "AllowHotKey=1\n"
-                                 "HotKey=Ctrl+Alt+Q\n"
-                                 "SwitchKeybLayout=0\n"
-                                 "WaitForTime=0\n"
-                                 "[abc]\n"
-                                 "AppName=" +
-                                 Recorder::path().toUtf8() +
-                                 "\n"
-                                 "AppParams=\"burst\"\n"));
-        QVERIFY(tavolin.start());
-        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+        QVERIFY2(startWithRecorderItem(session, tavolin, records, "abc", "burst"),
                  tavolin.standardError().constData());
 
         // The modifiers go down before the hotkey is one: they are the other
@@ -336,24 +345,8 @@ private Q_SLOTS:
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         const QString records = session.home() + QStringLiteral("/records");
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-        tavolin.setEnvironment(env);
-        // The default start is hidden; the code field types in the layout it finds.
-        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
-                                 "AllowHotKey=1\n"
-                                 "HotKey=Ctrl+Alt+Q\n"
-                                 "SwitchKeybLayout=0\n"
-                                 "WaitForTime=0\n"
-                                 "[ab]\n"
-                                 "AppName=" +
-                                 Recorder::path().toUtf8() +
-                                 "\n"
-                                 "AppParams=\"opened-by-hotkey\"\n"));
-        QVERIFY(tavolin.start());
-        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+        QVERIFY2(startWithRecorderItem(session, tavolin, records, "ab", "opened-by-hotkey"),
                  tavolin.standardError().constData());
         QVERIFY(windowsTitledTavolin(x, tavolin.pid()).isEmpty());
 
