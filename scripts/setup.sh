@@ -6,8 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libglib2.0-dev libicu-dev
-  libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxkbcommon-dev libxkbcommon-x11-dev
-  xvfb openbox jwm icewm xdotool trayer x11-xkb-utils xkb-data x11-utils x11-apps
+  libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-damage0-dev libxkbcommon-dev libxkbcommon-x11-dev
+  xvfb openbox jwm icewm xfwm4 xdotool trayer x11-xkb-utils xkb-data x11-utils x11-apps
   dbus dbus-x11 desktop-file-utils appstream fonts-dejavu-core
   lintian debootstrap
   qt6-wayland libwayland-dev libxkbregistry-dev sway wtype grim

@@ -53,8 +53,12 @@ X11HotkeyService::X11HotkeyService(X11Keyboard &keyboard, QObject *parent)
     // and comes back within a moment is never told): the server is asked.
     m_holdCheck.setInterval(2);
     connect(&m_holdCheck, &QTimer::timeout, this, &X11HotkeyService::releaseWhenFocused);
-    connect(qApp, &QGuiApplication::focusWindowChanged, this,
-            &X11HotkeyService::releaseWhenFocused);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+        if (window)
+            releaseWhenFocused();
+        else
+            keepKeyboardFocused();
+    });
 }
 
 X11HotkeyService::~X11HotkeyService()
@@ -242,6 +246,24 @@ void X11HotkeyService::releaseKeyboard()
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     xcb_allow_events(c, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
     xcb_flush(c);
+}
+
+void X11HotkeyService::keepKeyboardFocused()
+{
+    // A window manager may leave the focus on nothing once our window has
+    // gone (JWM, when no other window is there to take it): the keys then
+    // reach no one, not even the hotkey's grab on the root. Told a while
+    // after the focus left, when the window manager has had its say, the
+    // root takes the focus then.
+    if (m_grabs.isEmpty() || !isAvailable())
+        return;
+    xcb_connection_t *c = m_keyboard.connection();
+    const Reply focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (focus && focus->focus == XCB_NONE) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                            XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
 }
 
 void X11HotkeyService::releaseWhenFocused()

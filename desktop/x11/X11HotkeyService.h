@@ -55,6 +55,7 @@ private:
     void holdKeyboard();
     void releaseKeyboard();
     void releaseWhenFocused();
+    void keepKeyboardFocused();
 
     X11Keyboard &m_keyboard;
     QHash<int, QList<Grab>> m_grabs;

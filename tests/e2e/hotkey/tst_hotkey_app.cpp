@@ -284,11 +284,26 @@ private Q_SLOTS:
         QCOMPARE(other.presses(typed), 0);
     }
 
-    // Parked on one desktop, the window comes to the desktop the user is on
-    // when the hotkey is pressed there, with the focus; and again after that.
+    // Hidden on one desktop (parked or withdrawn), the window comes to the
+    // desktop the user is on when the hotkey is pressed there, with the
+    // focus; and again after that.
+    void theHotkeyBringsTheWindowToTheCurrentDesktop_data()
+    {
+        QTest::addColumn<QStringList>("windowManager");
+        QTest::newRow("openbox, withdrawn")
+            << QStringList{QStringLiteral("openbox"), QStringLiteral("--sm-disable")};
+        QTest::newRow("JWM, parked") << QStringList{QStringLiteral("jwm")};
+        QTest::newRow("Xfwm4, parked")
+            << QStringList{QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
+    }
     void theHotkeyBringsTheWindowToTheCurrentDesktop()
     {
-        XSession session(XSession::Desktop);
+        QFETCH(QStringList, windowManager);
+        XSession::Options options;
+        options.windowManager = true;
+        options.windowManagerCommand = windowManager;
+        options.trayHost = true;
+        XSession session(options);
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         TavolinProcess tavolin(session);
@@ -308,6 +323,11 @@ private Q_SLOTS:
                 std::memcpy(&d, value.constData(), 4);
             return d;
         };
+        const auto anyMainWindow = [&] {
+            const QList<Window> all =
+                x.findWindows({QStringLiteral("Tavolin"), QString(), tavolin.pid(), false});
+            return all.isEmpty() ? Window(0) : all.first();
+        };
         for (const int desktop : {0, 1, 2}) {
             QVERIFY(
                 session.xdotool({QStringLiteral("set_desktop"), QString::number(desktop)}).ok());
@@ -321,6 +341,9 @@ private Q_SLOTS:
                     return d == quint32(desktop);
                 },
                 5000));
+            // JWM keeps the keyboard a moment after a switch of desktops: no
+            // grab sees a key then. A user's press comes later.
+            x.waitUntil([] { return false; }, 300);
             QVERIFY(pressCtrlAlt(x, q));
             Window window = 0;
             QVERIFY2(x.waitUntil(
@@ -330,7 +353,12 @@ private Q_SLOTS:
                              return window != 0;
                          },
                          5000),
-                     qPrintable(QStringLiteral("desktop %1").arg(desktop)));
+                     qPrintable(QStringLiteral("desktop %1, the window's WM_STATE %2, on "
+                                               "desktop %3, map state %4")
+                                    .arg(desktop)
+                                    .arg(wmState(x, anyMainWindow()))
+                                    .arg(desktopOf(anyMainWindow()))
+                                    .arg(int(x.mapState(anyMainWindow())))));
             QCOMPARE(desktopOf(window), quint32(desktop));
             QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
             QVERIFY(x.tapKey(QStringLiteral("Escape")));
@@ -384,10 +412,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("windowManager");
         QTest::addColumn<bool>("parks");
+        // Openbox animates the return of an iconic window (painted some 160 ms
+        // late): the window is withdrawn there.
         QTest::newRow("openbox") << QStringList{QStringLiteral("openbox"),
                                                 QStringLiteral("--sm-disable")}
-                                 << true;
+                                 << false;
         QTest::newRow("JWM") << QStringList{QStringLiteral("jwm")} << true;
+        QTest::newRow("Xfwm4") << QStringList{QStringLiteral("xfwm4"),
+                                              QStringLiteral("--compositor=off")}
+                               << true;
         QTest::newRow("IceWM") << QStringList{QStringLiteral("icewm")} << false;
     }
     void aHiddenWindowIsOutOfReachUntilTheHotkey()
