@@ -22,6 +22,8 @@ public:
 
     const QString &path() const { return m_path; }
     const QString &earlySection() const { return m_earlySection; }
+    // A small file, read when it is taken (in well under a frame).
+    bool readsWhenTaken() const { return m_deferred; }
     // Waits for the file and hands over the document as IniFile::load(path)
     // leaves it, answering what load() answered. Only the first call gets
     // it; later ones answer false and leave *document alone.
