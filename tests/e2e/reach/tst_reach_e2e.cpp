@@ -310,6 +310,8 @@ void TestReach::theTrayHostLeavingLeavesTheWindowReachable()
         QVERIFY(session.key(window, {u"Escape"_s}));
         QVERIFY(shownTrayIcon(x, tavolin.pid()) != 0);
         QVERIFY(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000));
+        // The panel crashes some time later, when the hide is long over.
+        x.waitUntil([] { return false; }, 1000);
     }
 
     QVERIFY(killTrayer(session, trayer));
