@@ -112,28 +112,19 @@ int wmState(XDisplay &x, Window w)
     return int(value);
 }
 
+// The options of a hidden start whose hotkey is Ctrl+Alt+Q.
+const QByteArray kCtrlAltQ = "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n";
+
 // Starts the program hidden with Ctrl+Alt+Q as its hotkey and one item, `code`,
 // that starts the recorder with `param`, its launches noted in `records`; true
 // once its tray icon is up.
-bool startWithRecorderItem(XSession &session, TavolinProcess &tavolin, const QString &records,
-                           const QByteArray &code, const QByteArray &param)
+bool startWithRecorderItem(TavolinProcess &tavolin, const QString &records, const QByteArray &code,
+                           const QByteArray &param)
 {
-    if (!QDir().mkpath(records))
-        return false;
-    QProcessEnvironment env = tavolin.environment();
-    env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-    tavolin.setEnvironment(env);
     // The default start is hidden; the code field types in the layout it finds.
-    return tavolin.writeIni("[DovraneCommonSettings]\n"
-                            "AllowHotKey=1\n"
-                            "HotKey=Ctrl+Alt+Q\n"
-                            "SwitchKeybLayout=0\n"
-                            "WaitForTime=0\n"
-                            "[" +
-                            code + "]\nAppName=" + Recorder::path().toUtf8() + "\nAppParams=\"" +
-                            param + "\"\n") &&
-           tavolin.start() &&
-           session.x().waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0;
+    return tavolin.recordLaunchesIn(records) &&
+           tavolin.startHidden(TavolinProcess::settings(
+               kCtrlAltQ, TavolinProcess::recorderItem(code, "\"" + param + "\"")));
 }
 
 // Another program's window on a connection of its own, which notes the keys
@@ -234,7 +225,7 @@ private Q_SLOTS:
         XDisplay &x = session.x();
         const QString records = session.home() + QStringLiteral("/records");
         TavolinProcess tavolin(session);
-        QVERIFY2(startWithRecorderItem(session, tavolin, records, "abc", "burst"),
+        QVERIFY2(startWithRecorderItem(tavolin, records, "abc", "burst"),
                  tavolin.standardError().constData());
 
         // The modifiers go down before the hotkey is one: they are the other
@@ -307,13 +298,7 @@ private Q_SLOTS:
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         TavolinProcess tavolin(session);
-        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
-                                 "AllowHotKey=1\n"
-                                 "HotKey=Ctrl+Alt+Q\n"
-                                 "SwitchKeybLayout=0\n"
-                                 "WaitForTime=0\n"));
-        QVERIFY(tavolin.start());
-        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+        QVERIFY2(tavolin.startHidden(TavolinProcess::settings(kCtrlAltQ)),
                  tavolin.standardError().constData());
         const KeyCode q = x.keycodeFor(QStringLiteral("q"));
         const auto desktopOf = [&](Window w) {
@@ -374,7 +359,7 @@ private Q_SLOTS:
         XDisplay &x = session.x();
         const QString records = session.home() + QStringLiteral("/records");
         TavolinProcess tavolin(session);
-        QVERIFY2(startWithRecorderItem(session, tavolin, records, "ab", "opened-by-hotkey"),
+        QVERIFY2(startWithRecorderItem(tavolin, records, "ab", "opened-by-hotkey"),
                  tavolin.standardError().constData());
         QVERIFY(windowsTitledTavolin(x, tavolin.pid()).isEmpty());
 
@@ -435,13 +420,7 @@ private Q_SLOTS:
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         TavolinProcess tavolin(session);
-        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
-                                 "AllowHotKey=1\n"
-                                 "HotKey=Ctrl+Alt+Q\n"
-                                 "SwitchKeybLayout=0\n"
-                                 "WaitForTime=0\n"));
-        QVERIFY(tavolin.start());
-        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+        QVERIFY2(tavolin.startHidden(TavolinProcess::settings(kCtrlAltQ)),
                  tavolin.standardError().constData());
         const Window other = x.createOtherWindow();
         QVERIFY(other != 0);

@@ -8,7 +8,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDir>
 #include <QtTest>
 
 using namespace E2E;
@@ -50,22 +49,11 @@ private Q_SLOTS:
         }
         QDBusConnection::disconnectFromBus(u"stalled-bus-test"_s);
 
-        const QString records = session.home() + u"/records"_s;
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-        tavolin.setEnvironment(env);
-        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
-                                 "AllowHotKey=" +
-                                 QByteArray(hotkey ? "1" : "0") +
-                                 "\n"
-                                 "HotKey=Ctrl+Alt+Q\n"
-                                 "SwitchKeybLayout=0\n"
-                                 "WaitForTime=0\n"
-                                 "[abc]\n"
-                                 "AppName=" +
-                                 Recorder::path().toUtf8() + "\nAppParams=\"stalled\"\n"));
+        QVERIFY(tavolin.recordLaunchesIn(session.home() + u"/records"_s));
+        QVERIFY(tavolin.writeIni(TavolinProcess::settings(
+            QByteArray("HotKey=Ctrl+Alt+Q\nAllowHotKey=") + (hotkey ? "1" : "0") + "\n",
+            TavolinProcess::recorderItem("abc", "\"stalled\""))));
         QVERIFY(tavolin.start());
 
         Window window = 0;
@@ -100,7 +88,7 @@ private Q_SLOTS:
         QList<Record> found;
         QVERIFY2(x.waitUntil(
                      [&] {
-                         found = Recorder::read(records);
+                         found = Recorder::read(session.home() + u"/records"_s);
                          return !found.isEmpty();
                      },
                      10000),
