@@ -112,6 +112,26 @@ int wmState(XDisplay &x, Window w)
     return int(value);
 }
 
+// A desktop with a tray host under the window manager that `command` starts.
+XSession::Options desktopUnder(const QStringList &command)
+{
+    XSession::Options options;
+    options.windowManager = true;
+    options.windowManagerCommand = command;
+    options.trayHost = true;
+    return options;
+}
+
+// A CARDINAL property's first value; all ones when there is none.
+quint32 cardinal(XDisplay &x, Window w, const char *name)
+{
+    const QByteArray value = x.property(w, name, XCB_ATOM_CARDINAL);
+    quint32 n = 0xFFFFFFFF;
+    if (value.size() >= 4)
+        std::memcpy(&n, value.constData(), 4);
+    return n;
+}
+
 // The options of a hidden start whose hotkey is Ctrl+Alt+Q.
 const QByteArray kCtrlAltQ = "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n";
 
@@ -290,24 +310,14 @@ private Q_SLOTS:
     void theHotkeyBringsTheWindowToTheCurrentDesktop()
     {
         QFETCH(QStringList, windowManager);
-        XSession::Options options;
-        options.windowManager = true;
-        options.windowManagerCommand = windowManager;
-        options.trayHost = true;
-        XSession session(options);
+        XSession session(desktopUnder(windowManager));
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         TavolinProcess tavolin(session);
         QVERIFY2(tavolin.startHidden(TavolinProcess::settings(kCtrlAltQ)),
                  tavolin.standardError().constData());
         const KeyCode q = x.keycodeFor(QStringLiteral("q"));
-        const auto desktopOf = [&](Window w) {
-            const QByteArray value = x.property(w, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
-            quint32 d = 0xFFFFFFFF;
-            if (value.size() >= 4)
-                std::memcpy(&d, value.constData(), 4);
-            return d;
-        };
+        const auto desktopOf = [&](Window w) { return cardinal(x, w, "_NET_WM_DESKTOP"); };
         const auto anyMainWindow = [&] {
             const QList<Window> all =
                 x.findWindows({QStringLiteral("Tavolin"), QString(), tavolin.pid(), false});
@@ -317,14 +327,7 @@ private Q_SLOTS:
             QVERIFY(
                 session.xdotool({QStringLiteral("set_desktop"), QString::number(desktop)}).ok());
             QVERIFY(x.waitUntil(
-                [&] {
-                    const QByteArray v =
-                        x.property(x.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
-                    quint32 d = 0xFFFFFFFF;
-                    if (v.size() >= 4)
-                        std::memcpy(&d, v.constData(), 4);
-                    return d == quint32(desktop);
-                },
+                [&] { return cardinal(x, x.root(), "_NET_CURRENT_DESKTOP") == quint32(desktop); },
                 5000));
             // JWM keeps the keyboard a moment after a switch of desktops: no
             // grab sees a key then. A user's press comes later.
@@ -412,11 +415,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, windowManager);
         QFETCH(bool, parks);
-        XSession::Options options;
-        options.windowManager = true;
-        options.windowManagerCommand = windowManager;
-        options.trayHost = true;
-        XSession session(options);
+        XSession session(desktopUnder(windowManager));
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         TavolinProcess tavolin(session);
