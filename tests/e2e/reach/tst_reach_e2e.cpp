@@ -275,7 +275,7 @@ void TestReach::aHotkeyThatDoesNotWorkLeavesTheIcon()
 }
 
 // The tray host goes while the window is shown, behind a box of its own, or
-// hidden (parked with the window manager) in the tray; no hotkey is set. Each
+// hidden in the tray; no hotkey is set. Each
 // time the window ends reachable: a shown one stays, and the next hide goes to
 // the taskbar; a hidden one comes to the taskbar at once.
 void TestReach::theTrayHostLeavingLeavesTheWindowReachable_data()

@@ -80,17 +80,20 @@ struct Fixture
     std::unique_ptr<QSignalSpy> minimizeEvents; // the application's minimize event
 
     // With real dialogs on the screen when asked, the fake ones otherwise.
-    explicit Fixture(bool withRealDialogs = false)
+    // `reshowsAsNewWindow`: as on Wayland, where a minimized window cannot be
+    // asked back.
+    explicit Fixture(bool withRealDialogs = false, bool reshowsAsNewWindow = false)
     {
-        const Platform platform{fake.shell,
-                                withRealDialogs ? static_cast<Dialogs &>(realDialogs)
-                                                : static_cast<Dialogs &>(fake.dialogs),
-                                fake.tray,
-                                fake.hotkeys,
-                                fake.layouts,
-                                fake.keyNames,
-                                fake.clock,
-                                fake.parking};
+        Platform platform{fake.shell,
+                          withRealDialogs ? static_cast<Dialogs &>(realDialogs)
+                                          : static_cast<Dialogs &>(fake.dialogs),
+                          fake.tray,
+                          fake.hotkeys,
+                          fake.layouts,
+                          fake.keyNames,
+                          fake.clock,
+                          fake.parking};
+        platform.reshowsMinimizedAsNewWindow = reshowsAsNewWindow;
         form = std::make_unique<TMainForm>(platform);
         about = std::make_unique<TAboutBox>(fake.shell, form.get());
         form->AboutBox = about.get();
@@ -222,6 +225,8 @@ private Q_SLOTS:
     void minimizeRule_data();
     void minimizeRule();
     void restoreFromTaskbarWhileEditing();
+    void aMinimizedWindowComesBackAsANewWindowWhereItMust_data();
+    void aMinimizedWindowComesBackAsANewWindowWhereItMust();
     void deactivateRule_data();
     void deactivateRule();
     void deactivationIsQueuedFromTheApplication();
@@ -423,6 +428,37 @@ void TestWindow::restoreFromTaskbarWhileEditing()
 
 // Where the window goes once it hides is the hide path's (closeQuery); here,
 // whether it hides at all. The icon option is on and no hotkey is set.
+// Where the window system cannot be asked to bring a minimized window back
+// (Wayland), the open action hides it and shows it again: a new window,
+// which the compositor maps and focuses. Elsewhere it is restored in place.
+void TestWindow::aMinimizedWindowComesBackAsANewWindowWhereItMust_data()
+{
+    QTest::addColumn<bool>("newWindow");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("X11") << false << QStringList{};
+    QTest::newRow("Wayland") << true << QStringList{u"hide"_s, u"show"_s};
+}
+
+void TestWindow::aMinimizedWindowComesBackAsANewWindowWhereItMust()
+{
+    QFETCH(bool, newWindow);
+    QFETCH(QStringList, log);
+    Fixture f(false, newWindow);
+    f.options(true, true, false);
+    f.form->IsEditingItem = true; // the user's minimize keeps it in the taskbar
+    QVERIFY(f.showWindow());
+    f.form->setWindowState(Qt::WindowMinimized);
+    QVERIFY(f.isInTaskbar());
+    f.clearRecords();
+
+    f.form->Open1Click();
+
+    QCOMPARE(f.recorder.log, log);
+    QVERIFY(f.form->isVisible());
+    QVERIFY(!f.form->isMinimized());
+    QVERIFY(!f.form->isApplicationMinimized());
+}
+
 void TestWindow::deactivateRule_data()
 {
     QTest::addColumn<bool>("minimizeOnExit");
