@@ -298,6 +298,22 @@ bool X11WindowParking::nativeEventFilter(const QByteArray &eventType, void *mess
         }
         break;
     }
+    case XCB_PROPERTY_NOTIFY: {
+        // Another window manager took over (or none is left): what kept the
+        // parked window out of reach was the old one's. Withdrawn instead, it
+        // waits as it would where nothing can park it.
+        const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (change->window != m_keyboard.rootWindow() ||
+            change->atom != m_keyboard.internAtom("_NET_SUPPORTING_WM_CHECK") ||
+            (m_phase != Phase::Parking && m_phase != Phase::Parked))
+            break;
+        restore();
+        m_phase = Phase::None;
+        m_deadline.stop();
+        m_checkedWindowManager = 0;
+        m_widget->hide();
+        break;
+    }
     case XCB_DESTROY_NOTIFY: {
         const auto *destroy = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
         if (destroy->window == m_window) {

@@ -355,6 +355,62 @@ private Q_SLOTS:
         }
     }
 
+    // The window manager is replaced while the window is parked with it
+    // (JWM goes, IceWM comes): the window stays reachable, and under the new
+    // one it hides as that one needs (withdrawn) and comes back on the hotkey.
+    void aWindowManagerReplacedLeavesTheWindowReachable()
+    {
+        XSession::Options options;
+        options.trayHost = true;
+        XSession session(options);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        QProcess *jwm = session.startBackground(QStringLiteral("jwm"), {});
+        QVERIFY(jwm);
+        QVERIFY(x.waitUntil([&] { return x.windowManagerCheck() != 0; }, 10000));
+        TavolinProcess tavolin(session);
+        QVERIFY2(tavolin.startHidden(TavolinProcess::settings(kCtrlAltQ)),
+                 tavolin.standardError().constData());
+        const KeyCode q = x.keycodeFor(QStringLiteral("q"));
+        const auto summon = [&] {
+            Window shown = 0;
+            x.waitUntil(
+                [&] {
+                    if (!pressCtrlAlt(x, q))
+                        return false;
+                    const QList<Window> windows = windowsTitledTavolin(x, tavolin.pid());
+                    shown = windows.isEmpty() ? 0 : windows.first();
+                    return shown != 0 &&
+                           x.waitUntil([&] { return x.isSameOrAncestor(shown, x.inputFocus()); },
+                                       1000);
+                },
+                10000);
+            return shown;
+        };
+        Window window = summon();
+        QVERIFY2(window, tavolin.standardError().constData());
+        QVERIFY(x.tapKey(QStringLiteral("Escape")));
+        QVERIFY(x.waitUntil([&] { return wmState(x, window) == 3; }, 5000)); // parked
+
+        const Window oldCheck = x.windowManagerCheck();
+        jwm->kill();
+        jwm->waitForFinished(5000);
+        QVERIFY(session.startBackground(QStringLiteral("icewm"), {}));
+        QVERIFY(x.waitUntil(
+            [&] { return x.windowManagerCheck() != 0 && x.windowManagerCheck() != oldCheck; },
+            10000));
+        x.waitUntil([] { return false; }, 500);
+
+        window = summon();
+        QVERIFY2(window, tavolin.standardError().constData());
+        QVERIFY(x.tapKey(QStringLiteral("Escape")));
+        // IceWM would offer an iconic window in its Alt+Tab: withdrawn there.
+        QVERIFY(x.waitUntil([&] { return x.mapState(window) != MapState::Viewable; }, 5000));
+        QVERIFY(x.waitUntil([&] { return wmState(x, window) == 0; }, 5000));
+        QVERIFY2(summon(), tavolin.standardError().constData());
+        QVERIFY(tavolin.isRunning());
+    }
+
     void hotkeyBringsUpTheHiddenWindowReadyForACode()
     {
         XSession session(XSession::Desktop, QStringLiteral("us,ru,de"));
