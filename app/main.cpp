@@ -6,7 +6,10 @@
 #include "SettingsKeys.h"
 #include "SettingsPath.h"
 #include "SettingsPreload.h"
+#include "TrayIcon.h"
+#include "WayBackRecord.h"
 #include "WindowSystem.h"
+#include "dbus/DesktopNotification.h"
 #include "xdg/FlockInstanceLock.h"
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -31,10 +35,72 @@ QString defaultTitle(const char *argv0)
     return name;
 }
 
+constexpr const char HelpText[] =
+    "Usage: tavolin [--help | --version]\n"
+    "\n"
+    "A keyboard launcher: type the short code of an item of your catalogue and\n"
+    "press Enter, and its program, document, folder or web address opens.\n"
+    "\n"
+    "Started without options it waits hidden, in the system tray where there is one,\n"
+    "and tells where to find it at the first start. Bring its window up with a click\n"
+    "on the tray icon, with the global hotkey set on its page \"Options\", or with\n"
+    "  gdbus call --session --dest org.tavolin.Tavolin \\\n"
+    "    --object-path /org/tavolin/Tavolin --method org.tavolin.Tavolin.Open\n"
+    "which the desktop's own shortcut settings can bind to a key (Wayland).\n"
+    "Only one copy runs per user session. Any other argument is ignored.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/Tavolin/tavolin.ini (default ~/.config/Tavolin).\n"
+    "See tavolin(1).\n";
+
+// --help and --version answer before anything starts; every other argument
+// is left to the toolkit, which takes its own and ignores the rest. True when
+// the program has answered and ends.
+bool answeredCommandLine(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(HelpText, stdout);
+            return true;
+        }
+        if (arg == "--version") {
+            std::fputs("tavolin " TAVOLIN_VERSION "\n", stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A start that hides says where the program went: at the first start, and
+// whenever the way back has changed since the last start that said it. The
+// desktop shows it as a notification; a terminal gets it on standard output.
+void tellWayBack(TMainForm &form, bool firstStart)
+{
+    if (!form.isOutOfSight())
+        return;
+    const WayBack way = form.wayBack();
+    const QString key = way.key();
+    const QString record = GetWayBackRecordPath();
+    const std::optional<QString> previous = readWayBackRecord(record);
+    if (shouldTellWayBack(firstStart, previous, key)) {
+        const QString text = way.text();
+        std::fprintf(stdout, "%s\n", qPrintable(text));
+        std::fflush(stdout);
+        notifyDesktop(QStringLiteral("Tavolin"), text);
+    }
+    if (previous != key)
+        writeWayBackRecord(record, key);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (answeredCommandLine(argc, argv))
+        return 0;
     const WindowSystemChoice choice = chooseWindowSystem();
     if (!choice.problem.isEmpty()) {
         std::fprintf(stderr, "tavolin: %s.\n", qPrintable(choice.problem));
@@ -47,7 +113,9 @@ int main(int argc, char **argv)
     // widgets start.
     // The window's options come first, so that it is shown while the rest
     // of a long file is parsed.
-    SettingsPreload settings(GetSettingsFilePath(), SettingsKeys::CommonSection);
+    const QString settingsPath = GetSettingsFilePath();
+    const bool firstStart = !QFileInfo::exists(settingsPath);
+    SettingsPreload settings(settingsPath, SettingsKeys::CommonSection);
 
     // The platform goes to the toolkit as an argument, not through the
     // environment, so that the programs we start do not inherit it.
@@ -61,6 +129,7 @@ int main(int argc, char **argv)
     int qtArgc = int(args.size()) - 1;
 
     QApplication app(qtArgc, args.data());
+    useSharedMemoryBuffersOnWayland();
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName(QStringLiteral("tavolin"));
     app.setDesktopFileName(QStringLiteral("tavolin"));
@@ -112,6 +181,16 @@ int main(int argc, char **argv)
     platform.publishOpenInterface();
 
     MainForm.startUpHidden();
+    // Where the window went is said once the desktop has said whether a tray
+    // shows the icon (the rule has placed the window by then).
+    TrayIcon &tray = platform.bundle().tray;
+    if (tray.isAvailabilityKnown())
+        tellWayBack(MainForm, firstStart);
+    else
+        QObject::connect(
+            &tray, &TrayIcon::availabilitySettled, &MainForm,
+            [&MainForm, firstStart] { tellWayBack(MainForm, firstStart); },
+            Qt::SingleShotConnection);
     app.exec();
     // Every way of ending is a normal one.
     return 0;

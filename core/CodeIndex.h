@@ -2,7 +2,6 @@
 
 #include "LaunchItem.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -21,6 +20,10 @@
 // The owner reports every change of the rows; the index is then kept true
 // in one pass over its entries (no text is hashed again), or, after a
 // reordering of rows with such shared codes, marked for a rebuild.
+//
+// The index keeps no text of its own: an entry is the hash of the folded code
+// and its rows, and the code is read from its first row. One array of
+// entries (open addressing, linear probing), 12 bytes an entry.
 class CodeIndex
 {
 public:
@@ -40,7 +43,7 @@ public:
     // The first row whose code equals `code` exactly / ignoring letter
     // case; -1 when there is none. The index must be valid.
     int findExact(const QList<LaunchItem> &rows, const QString &code) const;
-    int findIgnoringCase(const QString &code) const;
+    int findIgnoringCase(const QList<LaunchItem> &rows, const QString &code) const;
     // The first such row other than `exceptRow`.
     int findIgnoringCaseExcept(const QList<LaunchItem> &rows, const QString &code,
                                int exceptRow) const;
@@ -48,11 +51,22 @@ public:
 private:
     struct Entry
     {
-        int first = -1; // the first row of the folded code
-        int count = 0;  // rows with the folded code
+        quint32 hash = 0; // of the folded code (its low bits)
+        int first = -1;   // the first row of the folded code; -1: a free entry
+        int count = 0;    // rows with the folded code
     };
+    static quint32 hashOf(const QString &code);
+    // The entry of `code`'s folded code, or -1; `codeAt` gives the code of a row.
+    template<typename CodeAt>
+    qsizetype find(const QString &code, quint32 hash, CodeAt codeAt) const;
+    qsizetype findIn(const QList<LaunchItem> &rows, const QString &code) const;
+    // A row of a new folded code; the array has room.
+    void insertNew(quint32 hash, int row);
+    void erase(qsizetype at);
+    void reserveFor(qsizetype entries);
 
-    QHash<QString, Entry> m_entries; // by folded code
-    int m_shared = 0;                // entries of more than one row
+    std::vector<Entry> m_entries; // a power of two of them, or none
+    qsizetype m_used = 0;         // entries in use
+    int m_shared = 0;             // entries of more than one row
     bool m_valid = false;
 };

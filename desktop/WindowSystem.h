@@ -26,6 +26,15 @@ WindowSystemChoice chooseWindowSystem();
 // exists): X11 for "xcb", Wayland for "wayland", Other for the rest.
 WindowSystem runningWindowSystem();
 
+// On Wayland, our own windows get the toolkit's shared-memory buffers instead
+// of its EGL ones, which load the GPU driver stack (tens of megabytes, and
+// tens of milliseconds before the first frame) for a window of a few line
+// edits. Call it once, after the application object exists and before the
+// first window is made. The user's QT_WAYLAND_CLIENT_BUFFER_INTEGRATION wins.
+// The environment is left as it was: the programs we start get the user's.
+// True when the shared-memory buffers were chosen here.
+bool useSharedMemoryBuffersOnWayland();
+
 // Why no window can be shown through that window system; empty when one can.
 // The probes connect and go, so that the toolkit never aborts on a session it
 // cannot use.

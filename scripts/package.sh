@@ -3,7 +3,7 @@
 # and checks it with lintian. The package's path is the last line printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 build_dir=${PACKAGE_BUILD_DIR:-build-package}
 
 # The compiler and linker flags of a Debian build, with all of its hardening.

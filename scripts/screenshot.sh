@@ -4,8 +4,8 @@
 # HOME. Run it again whenever the window changes, and commit the picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/setup.sh test
+CMAKE_ARGS="-DTAVOLIN_BUILD_TESTS=ON ${CMAKE_ARGS:-}" bash scripts/build.sh
 build_dir=${BUILD_DIR:-build}
 out=${1:-docs/window.png}
 

@@ -4,13 +4,15 @@
 # run of each fuzz target; then the package test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-CMAKE_ARGS="-DTAVOLIN_WERROR=ON" bash scripts/build.sh
+bash scripts/setup.sh test
+# Tests and benchmarks on, whatever an earlier scripts/run.sh left in the build folder.
+CMAKE_ARGS="-DTAVOLIN_WERROR=ON -DTAVOLIN_BUILD_TESTS=ON -DTAVOLIN_BUILD_BENCH=ON" \
+  bash scripts/build.sh
 build_dir=${BUILD_DIR:-build}
 # The sanitizer build: clang (for libFuzzer), no e2e tests and no benchmarks.
 san_dir=${SAN_BUILD_DIR:-build-san}
 CC=clang-14 CXX=clang++-14 BUILD_DIR="$san_dir" \
-  CMAKE_ARGS="-DTAVOLIN_FUZZ=ON -DTAVOLIN_BUILD_E2E=OFF -DTAVOLIN_BUILD_BENCH=OFF" \
+  CMAKE_ARGS="-DTAVOLIN_FUZZ=ON -DTAVOLIN_BUILD_TESTS=ON -DTAVOLIN_BUILD_E2E=OFF -DTAVOLIN_BUILD_BENCH=OFF" \
   bash scripts/build.sh
 status=0
 

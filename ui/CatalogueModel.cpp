@@ -1,5 +1,10 @@
 #include "CatalogueModel.h"
 
+#include "SharedWork.h"
+
+#include <QFontMetrics>
+#include <QSize>
+
 #include <algorithm>
 #include <iterator>
 #include <numeric>
@@ -58,6 +63,14 @@ QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, in
         return m_captions.at(section);
     if (role == Qt::FontRole && section < m_headerFonts.size())
         return m_headerFonts.at(section);
+    // A caption with a font of its own is measured in that font as drawn: the
+    // header would measure it in the bold of that font, one more face loaded
+    // for nothing. Its width only; the other captions give the height.
+    if (role == Qt::SizeHintRole && section < m_headerFonts.size() &&
+        m_headerFonts.at(section).isValid())
+        return QSize(QFontMetrics(m_headerFonts.at(section).value<QFont>())
+                         .horizontalAdvance(m_captions.at(section)),
+                     0);
     return {};
 }
 
@@ -117,7 +130,6 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
         changePersistentIndexList(from, to);
     }
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    Q_EMIT reordered();
     return trackedRow >= 0 && trackedRow < n ? newRow[size_t(trackedRow)] : trackedRow;
 }
 
@@ -148,16 +160,10 @@ template<typename Before> void stableSortShared(std::vector<int> &order, Before 
     std::vector<int> bounds;
     for (int r = 0; r <= runs; ++r)
         bounds.push_back(int(qint64(n) * r / runs));
-    auto sortRun = [&](int r) {
+    runShared(runs, [&](int r) {
         std::stable_sort(order.begin() + bounds[size_t(r)], order.begin() + bounds[size_t(r + 1)],
                          before);
-    };
-    std::vector<std::thread> workers;
-    for (int r = 1; r < runs; ++r)
-        workers.emplace_back(sortRun, r);
-    sortRun(0);
-    for (std::thread &w : workers)
-        w.join();
+    });
     for (int width = 1; width < runs; width *= 2) {
         for (int r = 0; r + width < runs; r += 2 * width) {
             std::inplace_merge(
@@ -202,17 +208,18 @@ std::vector<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLoc
         return keys;
     }
     std::vector<std::vector<Key>> parts(threads);
-    std::vector<std::thread> workers;
     const int share = (n + int(threads) - 1) / int(threads);
-    for (unsigned t = 1; t < threads; ++t) {
-        workers.emplace_back([&, t] {
+    runShared(int(threads), [&](int t) {
+        const int first = std::min(n, t * share);
+        const int last = std::min(n, (t + 1) * share);
+        if (t == 0) {
+            range(collation, first, last, parts[0]);
+        } else {
+            // A collator is not shared between threads.
             const Collation own(locale);
-            range(own, std::min(n, int(t) * share), std::min(n, int(t + 1) * share), parts[t]);
-        });
-    }
-    range(collation, 0, std::min(n, share), parts[0]);
-    for (std::thread &w : workers)
-        w.join();
+            range(own, first, last, parts[size_t(t)]);
+        }
+    });
     keys.reserve(size_t(n));
     for (std::vector<Key> &part : parts)
         std::move(part.begin(), part.end(), std::back_inserter(keys));
@@ -251,17 +258,6 @@ int CatalogueModel::sortByCodeTracking(int trackedRow)
 void CatalogueModel::sortByCode()
 {
     sortByCodeTracking(-1);
-}
-
-void CatalogueModel::sortRows(const RowCompare &compare)
-{
-    std::vector<int> order(size_t(m_items.size()));
-    std::iota(order.begin(), order.end(), 0);
-    const QList<LaunchItem> &items = m_items;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return compare(&items.at(a), &items.at(b)) < 0; });
-    applyOrder(order, -1);
-    m_codeOrdered = false;
 }
 
 void CatalogueModel::sortRowsByColumn(int column, bool descending)
@@ -311,14 +307,16 @@ int CatalogueModel::addItems(QList<LaunchItem> items)
         // Sorting before the rows exist spares the view a reordering. The
         // index is built meanwhile, in the file's order, and then follows
         // the rows: so the first Run after a load finds its row at once.
-        std::thread indexer;
-        if (items.size() >= RowsPerThread)
-            indexer = std::thread([this, &items] { m_codes.rebuild(items); });
-        else
-            m_codes.rebuild(items);
-        const std::vector<int> order = orderByColumn(items, 0, false);
-        if (indexer.joinable())
-            indexer.join();
+        std::vector<int> order;
+        runShared(items.size() >= RowsPerThread ? 2 : 1, [&](int part) {
+            if (part == 1) {
+                m_codes.rebuild(items);
+                return;
+            }
+            if (items.size() < RowsPerThread)
+                m_codes.rebuild(items);
+            order = orderByColumn(items, 0, false);
+        });
         QList<LaunchItem> sorted;
         sorted.reserve(items.size());
         std::vector<int> newRowOf(order.size());
@@ -401,7 +399,6 @@ int CatalogueModel::setItem(int row, const LaunchItem &item)
     m_items.move(row, target);
     m_codes.replaceRow(m_items, row, item.LaunchCode, target);
     endMoveRows();
-    Q_EMIT reordered();
     return target;
 }
 
@@ -437,7 +434,7 @@ int CatalogueModel::findExact(const QString &code) const
 
 int CatalogueModel::findIgnoringCase(const QString &code) const
 {
-    return codes().findIgnoringCase(code);
+    return codes().findIgnoringCase(m_items, code);
 }
 
 // The settings file takes two codes for one section when they are equal

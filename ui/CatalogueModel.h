@@ -28,7 +28,6 @@ public:
 
     // Negative, 0 or positive, as the first row goes before, with or after
     // the second. Either may be null (a missing row).
-    using RowCompare = std::function<int(const LaunchItem *, const LaunchItem *)>;
 
     explicit CatalogueModel(QObject *parent = nullptr);
 
@@ -54,13 +53,10 @@ public:
     void removeItem(int row);
     void clear();
 
-    // Reorders all rows once with `compare`; rows that compare equal keep
-    // their order.
-    void sortRows(const RowCompare &compare);
-    // The same for the comparison of one column's texts in the collation's
-    // order (reversed when descending), through sort keys: each text is
-    // measured once, which makes a sort of 100,000 rows several times faster
-    // than comparing the texts pair by pair.
+    // Reorders all rows once by one column's texts in the collation's order
+    // (reversed when descending); rows that compare equal keep their order.
+    // Through sort keys: each text is measured once, which makes a sort of
+    // 100,000 rows several times faster than comparing the texts pair by pair.
     void sortRowsByColumn(int column, bool descending);
 
     // First row (in row order) whose code equals `code` exactly / ignoring
@@ -84,10 +80,6 @@ public:
     static QString cellText(const LaunchItem &item, int column) { return cellRef(item, column); }
     // The same without a copy, for comparisons in a sort.
     static const QString &cellRef(const LaunchItem &item, int column);
-
-Q_SIGNALS:
-    // Emitted after rows were reordered.
-    void reordered();
 
 protected:
     void sortByCode();

@@ -2,8 +2,10 @@
 
 #include "AboutUnit.h"
 #include "CatalogueModel.h"
+#include "CatalogueView.h"
 #include "FileNameEdit.h"
 #include "FloatSpinEdit.h"
+#include "FocusMark.h"
 #include "HotKeyCaptureEdit.h"
 #include "Icons.h"
 #include "IniFile.h"
@@ -102,25 +104,14 @@ protected:
     }
 };
 
-// Narrows a text's font until the text fits `width` pixels: first its
-// letters a little, then its size, down to what is still readable.
-QFont fittingFont(QFont font, const QString &text, int width)
-{
-    const auto needed = [&] { return QFontMetrics(font).horizontalAdvance(text); };
-    if (needed() <= width || needed() == 0)
-        return font;
-    font.setStretch(std::max(80, width * 100 / needed()));
-    while (needed() > width && font.pixelSize() > 8)
-        font.setPixelSize(font.pixelSize() - 1);
-    return font;
-}
-
 QToolButton *pictureButton(const QIcon &icon, QWidget *parent, int x, int y, int w, int h)
 {
     auto *b = new QToolButton(parent);
     b->setIcon(icon);
     b->setIconSize(QSize(16, 16));
     b->setGeometry(x, y, w, h);
+    // Small and flat, the style's own focus mark on it is too faint to see.
+    FocusMark::attach(b);
     return b;
 }
 
@@ -265,11 +256,17 @@ void TMainForm::createRunPage()
     Panel1 = place(new QFrame(page), 0, 57, 370, 171);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Label1 = label("Label1", "Applications:", Panel1, 4, 1);
-    ItemsList = place(new QTreeView(Panel1), 1, 14, 368, 156);
+    ItemsList = place(new CatalogueView(Panel1), 1, 14, 368, 156);
     ItemsList->setObjectName(QStringLiteral("ItemsList"));
+    // The rows' style sheet leaves the list no focus mark of the style's.
+    FocusMark::attach(ItemsList);
     ItemsList->setToolTip(QStringLiteral("Applications for future launching"));
     Items = new CatalogueModel(this);
     ItemsList->setModel(Items);
+    ItemsList->setEmptyHint(
+        QStringLiteral("No items yet. To add the first one, type its launch code below, choose the "
+                       "application to start (\"...\" shows the installed ones), and click \"Add "
+                       "new\"."));
     ItemsList->setRootIsDecorated(false);
     ItemsList->setItemsExpandable(false);
     ItemsList->setUniformRowHeights(true);
@@ -403,6 +400,7 @@ void TMainForm::createOptionsPage()
     SwitchKeybLayout->setToolTip(
         QStringLiteral("Switch keyboard to selected layout for input hot combination"));
     lstLayoutsList = place(new QListWidget(KeyboardGroupBox), 6, 36, 50, 56);
+    FocusMark::attach(lstLayoutsList);
     lstLayoutsList->setObjectName(QStringLiteral("lstLayoutsList"));
     lstLayoutsList->setSelectionMode(QAbstractItemView::SingleSelection);
     lstLayoutsList->setToolTip(QStringLiteral("List of installed in system keyboard layouts"));

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "CatalogueView.h"
 #include "HotkeyService.h"
 #include "LaunchItem.h"
 #include "Platform.h"
 #include "ShortCut.h"
+#include "WayBack.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CatalogueModel;
+
 class FileNameEdit;
 class FloatSpinEdit;
 class HotKeyCaptureEdit;
@@ -83,7 +87,7 @@ public:
     FloatSpinEdit *SecondsCounter;
     QFrame *Panel1;
     QLabel *Label1;
-    QTreeView *ItemsList;
+    CatalogueView *ItemsList;
     CatalogueModel *Items; // the model behind ItemsList
     QFrame *Panel2;
     QLabel *Label2;
@@ -166,6 +170,10 @@ public:
     void FormCreate();
     // The end of start-up: with "Minimize on startup" the program hides at once.
     void startUpHidden();
+    // Whether the window is out of sight (hidden or minimized), and the ways
+    // back to it as the window's rules decide them now.
+    bool isOutOfSight() const;
+    WayBack wayBack();
     void FormActivate();
     void FormCloseQuery(bool &CanClose);
     void FormDeactivate();
@@ -261,10 +269,6 @@ public:
     void ItemsListColumnClick(int column);
     void Autoresizecolumns1Click();
     int selectedRow() const; // -1 when no row is selected
-    // The comparison of a column sort: by the column SortColumn (0 to 2; every
-    // other column makes all rows equal), -1, 0 or 1, negated when descending.
-    // A missing row compares equal. Data is not read.
-    int CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const;
 
     // ---- hotkey and keyboard layout (ExecDesktop.cpp) ----
     void ApplyNewHotKeyClick();
@@ -281,8 +285,9 @@ public:
     // it), registration when "Open on hotkey" is on, then the field shows it.
     void loadHotKeySetting(const QString &text);
     // The load's layout steps: refill the list, select the stored layout
-    // (the last equal entry), report one that is missing.
-    void loadLayoutSetting(const QString &stored);
+    // (the last equal entry), report one that is missing; with none stored
+    // (the file has no such key) the first entry, quietly.
+    void loadLayoutSetting(const std::optional<QString> &stored);
     // What the save stores for "HotKey" and "SelKeybLayout" (the latter selects
     // entry 0 first when no entry is selected).
     QString hotKeySettingForSave() const;
@@ -369,6 +374,6 @@ private:
     // Says why the combination just applied does not work (nothing when it does).
     void reportHotKeyResult(HotkeyService::Result result);
     quint32 m_openHotKeyNativeKey = 0; // the key pressed for OpenHotKey, 0 when it was read
-    quint32 m_heldLayout = 0;          // the layout the code field keeps while it has the focus
-    QString m_storedLayoutText;        // "SelKeybLayout" as loaded, kept when there is no list
+    QString m_heldLayout; // the layout (its name) the code field keeps while it has the focus
+    std::optional<QString> m_storedLayout; // "SelKeybLayout" as loaded (none: no such key)
 };

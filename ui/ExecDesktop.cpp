@@ -8,6 +8,7 @@
 #include "KeyNames.h"
 #include "KeyboardLayouts.h"
 #include "ProgramLayout.h"
+#include "SettingsKeys.h"
 #include "VirtualKeys.h"
 #include "WindowPresence.h"
 
@@ -69,6 +70,16 @@ void TMainForm::wireDesktop()
     connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,
             &TMainForm::btnReFreshLayoutsLstClick);
     m_programLayout = new ProgramLayout(m_platform.layouts, *m_presence, this);
+    // A desktop that tells its layouts only after the load: the load's
+    // layout steps are taken when the list comes, and the code field that
+    // has the focus meanwhile takes its layout then.
+    connect(&m_platform.layouts, &KeyboardLayouts::layoutListChanged, this, [this] {
+        if (lstLayoutsList->count() > 0)
+            return;
+        loadLayoutSetting(m_storedLayout);
+        if (Combination->hasFocus())
+            CombinationEnter();
+    });
     // Queued: a change is judged by the focus that the keys typed before it
     // have left. A change made just after a Tab out of the code field may be
     // told before that Tab is handled, and would be refused.
@@ -161,12 +172,18 @@ void TMainForm::HotKeyMessage()
 
 void TMainForm::btnReFreshLayoutsLstClick()
 {
+    // An entry keeps the name of its layout: the choice stays with the
+    // layout, wherever the new list puts it, as long as it is installed.
+    const QListWidgetItem *was = selectedLayoutEntry();
+    const QString chosen = was ? was->data(Qt::UserRole).toString() : QString();
     lstLayoutsList->clear();
-    // Up to ten layouts: the list shows no more; X has at most four groups.
+    // Up to ten layouts; X has at most four groups.
     const QList<KeyboardLayouts::Entry> layouts = m_platform.layouts.installedLayouts();
     for (qsizetype i = 0; i < layouts.size() && i < 10; ++i) {
         auto *entry = new QListWidgetItem(layouts.at(i).text.left(3), lstLayoutsList);
-        entry->setData(Qt::UserRole, layouts.at(i).handle);
+        entry->setData(Qt::UserRole, layouts.at(i).name);
+        if (!chosen.isEmpty() && layouts.at(i).name == chosen)
+            lstLayoutsList->setCurrentItem(entry, QItemSelectionModel::ClearAndSelect);
     }
 }
 
@@ -179,7 +196,7 @@ QListWidgetItem *TMainForm::selectedLayoutEntry() const
 void TMainForm::CombinationEnter()
 {
     PreviousKeyboardLayout = m_platform.layouts.currentLayout();
-    m_heldLayout = PreviousKeyboardLayout;
+    m_heldLayout = m_platform.layouts.nameOf(PreviousKeyboardLayout);
     if (!SwitchKeybLayout->isChecked())
         return;
     // With no entry chosen there is nothing to activate; the field then keeps
@@ -187,11 +204,12 @@ void TMainForm::CombinationEnter()
     const QListWidgetItem *entry = selectedLayoutEntry();
     if (!entry)
         return;
-    const quint32 chosen = entry->data(Qt::UserRole).toUInt();
+    const QString found = m_heldLayout;
+    const QString chosen = entry->data(Qt::UserRole).toString();
     m_heldLayout = chosen; // before activating: the change it causes is ours
     if (m_programLayout->activate(chosen))
         return;
-    m_heldLayout = PreviousKeyboardLayout;
+    m_heldLayout = found;
     m_platform.dialogs.message(this, QStringLiteral("Error"),
                                QStringLiteral("Error keyboard layout switching") +
                                    QLatin1Char('\n') + QStringLiteral("Check selected locale"),
@@ -207,7 +225,7 @@ void TMainForm::AppMessage(quint32, quint32 toLayout)
     // another program's, even while the code field still counts as focused.
     if (!SwitchKeybLayout->isChecked() || !Combination->hasFocus() || !m_programLayout->isFocused())
         return;
-    if (toLayout != m_heldLayout)
+    if (m_platform.layouts.nameOf(toLayout) != m_heldLayout)
         m_programLayout->activate(m_heldLayout);
 }
 
@@ -222,15 +240,16 @@ void TMainForm::loadHotKeySetting(const QString &text)
     HotKeyEdit->setValue(OpenHotKey);
 }
 
-void TMainForm::loadLayoutSetting(const QString &stored)
+void TMainForm::loadLayoutSetting(const std::optional<QString> &stored)
 {
-    m_storedLayoutText = stored;
+    m_storedLayout = stored;
     btnReFreshLayoutsLstClick();
     if (lstLayoutsList->count() > 0)
         lstLayoutsList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
-    bool found = false;
-    for (int i = 0; i < lstLayoutsList->count(); ++i) {
-        if (equalIgnoringAsciiCase(lstLayoutsList->item(i)->text(), stored)) {
+    // With no choice in the file, nothing was lost: the first entry it is.
+    bool found = !stored;
+    for (int i = 0; stored && i < lstLayoutsList->count(); ++i) {
+        if (equalIgnoringAsciiCase(lstLayoutsList->item(i)->text(), *stored)) {
             lstLayoutsList->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
             found = true;
         }
@@ -252,7 +271,8 @@ QString TMainForm::hotKeySettingForSave() const
 QString TMainForm::layoutSettingForSave()
 {
     if (lstLayoutsList->count() == 0)
-        return m_storedLayoutText; // nothing to choose from: keep the user's choice
+        // Nothing to choose from: keep the user's choice.
+        return m_storedLayout.value_or(SettingsKeys::textDefault(SettingsKeys::Key::SelKeybLayout));
     if (!selectedLayoutEntry())
         lstLayoutsList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     return selectedLayoutEntry()->text();

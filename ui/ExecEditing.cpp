@@ -5,6 +5,7 @@
 #include "CodeRules.h"
 #include "Dialogs.h"
 #include "FileNameEdit.h"
+#include "xdg/DesktopEntry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,16 @@ void TMainForm::wireEditing()
                 mnuAppsList->popup(ItemsList->header()->viewport()->mapToGlobal(pos));
             });
     ItemsList->installEventFilter(new ItemsListKeys(this));
+
+    // A desktop entry chosen as the file names its application: with no
+    // caption typed yet, that name becomes the caption.
+    connect(edAppFile, &FileNameEdit::fileChosen, this, [this](const QString &path) {
+        if (!AppCaptionEdit->text().isEmpty() || !DesktopEntry::isEntryFile(path))
+            return;
+        const QString name = DesktopEntry::read(path).name;
+        if (!name.isEmpty())
+            AppCaptionEdit->setText(name);
+    });
 
     // A line edit keeps 32,767 characters unless told otherwise; an item
     // read from the settings file may hold more, and Change and Update must
@@ -271,7 +282,7 @@ void TMainForm::DeleteSelectedItem()
 void TMainForm::SpeedButton1Click()
 {
     const QString last = SelectDir1->text();
-    const QString start = !last.isEmpty() && QDir(last).exists() ? last : QDir::rootPath();
+    const QString start = !last.isEmpty() && QDir(last).exists() ? last : QDir::homePath();
     std::optional<QString> chosen = m_platform.dialogs.existingDirectory(this, start);
     QString path = chosen.value_or(QString());
     // A folder comes without a trailing separator, the root excepted.
@@ -287,25 +298,6 @@ void TMainForm::SelectDir1AfterDialog(const QString &path, bool accepted)
     edAppFile->setText(QStringLiteral("explorer.exe"));
     edAppParams->setText(path);
     SelectDir1->setText(path);
-}
-
-int TMainForm::CompareItemsForSort(const LaunchItem *Item1, const LaunchItem *Item2, int Data) const
-{
-    Q_UNUSED(Data);
-    if (!Item1 || !Item2)
-        return 0;
-    if (SortColumn < 0 || SortColumn > 2)
-        return 0;
-    const int r = Items->collation().order(CatalogueModel::cellRef(*Item1, SortColumn),
-                                           CatalogueModel::cellRef(*Item2, SortColumn));
-    switch (SortDirection) {
-    case 1:
-        return r;
-    case 2:
-        return -r;
-    default:
-        return 0;
-    }
 }
 
 void TMainForm::ItemsListColumnClick(int column)
@@ -327,9 +319,9 @@ void TMainForm::ItemsListColumnClick(int column)
                                 (SortDirection == 1 ? markAscending() : markDescending()));
     if (Items->count() <= 2)
         return;
-    // The order CompareItemsForSort gives, reached through sort keys. For the
-    // parameters and the empty columns every row compares equal, and a stable
-    // sort keeps the rows where they are.
+    // By the column's texts in the collation's order, reversed for a
+    // descending sort. For the parameters and the empty columns every row
+    // compares equal, and a stable sort keeps the rows where they are.
     if (SortColumn >= 0 && SortColumn <= 2 && (SortDirection == 1 || SortDirection == 2))
         Items->sortRowsByColumn(SortColumn, SortDirection == 2);
 }

@@ -400,8 +400,10 @@ void TMainForm::LoadIni()
     ClrCombntnFildOnMinSwtch->setChecked(readBool(ini, Key::ClrInpField));
     swtCaseInsens->setChecked(readBool(ini, Key::CaseSensitivity));
     SwitchKeybLayout->setChecked(readBool(ini, Key::SwitchKeybLayout));
-    loadLayoutSetting(ini.readString(commonSection(), SettingsKeys::name(Key::SelKeybLayout),
-                                     SettingsKeys::textDefault(Key::SelKeybLayout)));
+    const QString layoutKey = SettingsKeys::name(Key::SelKeybLayout);
+    loadLayoutSetting(ini.hasKey(commonSection(), layoutKey)
+                          ? std::optional(ini.readString(commonSection(), layoutKey))
+                          : std::nullopt);
 
     SetSettingsModified(false);
     PageControl1->setCurrentWidget(TabSheet1);

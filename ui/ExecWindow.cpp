@@ -154,6 +154,21 @@ void TMainForm::startUpHidden()
         prepareUnmapped(this);
 }
 
+bool TMainForm::isOutOfSight() const
+{
+    return !m_presence->isShown();
+}
+
+WayBack TMainForm::wayBack()
+{
+    WayBack way;
+    way.taskbar = m_presence->state() == WindowPresence::State::Taskbar;
+    way.trayIcon = m_platform.tray.isActive() && m_platform.tray.isAvailable();
+    if (m_hotKeyRegistered && AllowHotKeySwitch->isChecked() && OpenHotKey != 0)
+        way.hotkey = hotKeySettingForSave();
+    return way;
+}
+
 void TMainForm::FormActivate()
 {
     if (isVisible() && PageControl1->currentWidget() == TabSheet1 && Combination->isEnabled())

@@ -47,6 +47,8 @@ void FileNameEdit::browse()
         current.endsWith(QLatin1Char('"')))
         current = current.mid(1, current.size() - 2);
     const QString startDir = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-    if (auto chosen = m_dialogs.openFileName(window(), m_title, m_filter, startDir))
+    if (auto chosen = m_dialogs.openFileName(window(), m_title, m_filter, startDir)) {
         m_edit->setText(quotedPath(*chosen));
+        Q_EMIT fileChosen(*chosen);
+    }
 }

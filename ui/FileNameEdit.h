@@ -34,6 +34,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void textChanged(const QString &text);
+    // A file was chosen in the dialog (its path as the dialog gave it).
+    void fileChosen(const QString &path);
 
 private:
     Dialogs &m_dialogs;

@@ -15,6 +15,12 @@ ProgramLayout::ProgramLayout(KeyboardLayouts &layouts, const WindowPresence &pre
     // Direct: a change is told in the order the system made it, so that one
     // made just before the focus came or went is counted on its own side.
     connect(&m_layouts, &KeyboardLayouts::layoutChanged, this, &ProgramLayout::onLayoutChanged);
+    // A list that comes only after the focus: the layout found then is the
+    // one to give back.
+    connect(&m_layouts, &KeyboardLayouts::layoutListChanged, this, [this] {
+        if (m_focused && m_others.isEmpty())
+            m_others = m_layouts.nameOf(m_layouts.currentLayout());
+    });
     connect(qApp, &QApplication::focusChanged, this, &ProgramLayout::update);
     // The window layer's news too: the widget layer says nothing when a
     // window that hid with the focus loses it only later.
@@ -68,22 +74,22 @@ void ProgramLayout::setFocused(bool focused)
         return;
     m_focused = focused;
     if (focused) {
-        m_others = m_layouts.currentLayout();
+        m_others = m_layouts.nameOf(m_layouts.currentLayout());
         if (m_own && *m_own != m_others)
-            m_layouts.activate(*m_own);
+            m_layouts.activateNamed(*m_own);
         return;
     }
     // A program that never chose a layout and saw none chosen leaves the
     // session's as it found it.
     if (m_own && *m_own != m_others)
-        m_layouts.activate(m_others);
+        m_layouts.activateNamed(m_others);
 }
 
-bool ProgramLayout::activate(quint32 handle)
+bool ProgramLayout::activate(const QString &name)
 {
-    if (m_focused && !m_layouts.activate(handle))
+    if (m_focused && !m_layouts.activateNamed(name))
         return false;
-    m_own = handle;
+    m_own = name;
     return true;
 }
 
@@ -92,5 +98,5 @@ void ProgramLayout::onLayoutChanged(quint32, quint32 to)
     // While the program has the focus, a change is the program's or the
     // user's in its windows: it is the program's layout from now on.
     if (m_focused)
-        m_own = to;
+        m_own = m_layouts.nameOf(to);
 }

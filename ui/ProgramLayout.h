@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <optional>
 
@@ -33,12 +34,13 @@ public:
 
     bool isFocused() const { return m_focused; }
 
-    // Makes `handle` the program's layout: in force at once while the program
-    // has the focus, else from its next focus. False when the system refused.
-    bool activate(quint32 handle);
+    // Makes the named layout the program's: in force at once while the
+    // program has the focus, else from its next focus. False when the system
+    // refused or has no such layout.
+    bool activate(const QString &name);
 
-    // The layout the program keeps for itself, if it has one yet.
-    std::optional<quint32> ownLayout() const { return m_own; }
+    // The name of the layout the program keeps for itself, if it has one yet.
+    std::optional<QString> ownLayout() const { return m_own; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -52,6 +54,8 @@ private:
     QPointer<const WindowPresence> m_presence;
     QWidget *m_window;
     bool m_focused = false;
-    quint32 m_others = 0;         // in force when the focus came
-    std::optional<quint32> m_own; // none until the program chose or saw one
+    // Layouts by name, so that a change of the list in between (another
+    // order, one added) does not make them others.
+    QString m_others;             // in force when the focus came
+    std::optional<QString> m_own; // none until the program chose or saw one
 };

@@ -195,16 +195,6 @@ int main(int argc, char **argv)
                medianMs(
                    runs, [&] { c = c == 1 ? 2 : 1; }, [&] { bare.sortRowsByColumn(c, false); },
                    [] {}));
-        report("model alone: sortRows, pairwise collation, Caption / File",
-               medianMs(
-                   runs, [&] { c = c == 1 ? 2 : 1; },
-                   [&] {
-                       bare.sortRows([&](const LaunchItem *a, const LaunchItem *b) {
-                           return bare.collation().order(CatalogueModel::cellRef(*a, c),
-                                                         CatalogueModel::cellRef(*b, c));
-                       });
-                   },
-                   [] {}));
     }
 
     // Update with a new code while the rows stand in a column's order: the

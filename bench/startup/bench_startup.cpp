@@ -9,6 +9,8 @@
 // --items gives tavolin a catalogue of that many items (default 10). The last line,
 // "TABLE ...", holds the medians for scripts.
 #include "../CatalogueFile.h"
+#include "../Figures.h"
+#include "FirstPaint.h"
 #include "Recorder.h"
 #include "TavolinProcess.h"
 #include "XSession.h"
@@ -24,11 +26,14 @@
 #include <optional>
 
 using namespace E2E;
+using BenchFigures::median;
+using BenchFigures::rssMb;
 
 namespace {
 
 struct Sample
 {
+    double paintMs = 0; // 0: not seen
     double mapMs = 0;
     double rssMb = 0;
     double enterMs = 0;
@@ -44,18 +49,6 @@ struct Subject
     bool typesText; // the typed path is what it starts
 };
 
-double rssMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 bool writeSettings(XSession &session, int items)
 {
     QDir().mkpath(session.configHome() + QStringLiteral("/Tavolin"));
@@ -66,7 +59,8 @@ bool writeSettings(XSession &session, int items)
            ini.write(content) == content.size();
 }
 
-std::optional<Sample> measure(XSession &session, const Subject &subject, const QString &records)
+std::optional<Sample> measure(XSession &session, FirstPaintWatch &paints, const Subject &subject,
+                              const QString &records)
 {
     XDisplay &x = session.x();
     for (const QString &old : QDir(records).entryList(QDir::Files))
@@ -93,6 +87,13 @@ std::optional<Sample> measure(XSession &session, const Subject &subject, const Q
     process.start(subject.binary, subject.args);
     if (!process.waitForStarted(5000))
         return std::nullopt;
+    // The floor sets no _NET_WM_PID: its paint is not looked for.
+    if (subject.isTavolin || subject.typesText) {
+        const qint64 painted = paints.waitForFirstPaint(process.processId(), 10000, x.connection(),
+                                                        [&] { x.processEvents(0); });
+        if (painted)
+            sample.paintMs = double(painted - started) / 1e6;
+    }
     WindowMatch match;
     match.name = subject.title;
     match.pid = process.processId();
@@ -148,15 +149,6 @@ std::optional<Sample> measure(XSession &session, const Subject &subject, const Q
     return sample;
 }
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -174,6 +166,11 @@ int main(int argc, char **argv)
     XSession session(XSession::WindowManager);
     if (!session.isReady()) {
         std::fprintf(stderr, "no X session: %s\n", qPrintable(session.errorString()));
+        return 1;
+    }
+    FirstPaintWatch paints(session.display());
+    if (!paints.isValid()) {
+        std::fprintf(stderr, "no Damage extension on %s\n", qPrintable(session.display()));
         return 1;
     }
     const QString records = session.home() + QStringLiteral("/records");
@@ -197,13 +194,14 @@ int main(int argc, char **argv)
         // Rotate who goes first, so none always meets warmer caches.
         for (int k = 0; k < Count; ++k) {
             const int i = (run + k) % Count;
-            const std::optional<Sample> s = measure(session, subjects[i], records);
+            const std::optional<Sample> s = measure(session, paints, subjects[i], records);
             if (!s)
                 return 1;
             samples[i].append(*s);
             if (verbose)
-                std::printf("run %2d %-8s mapped %7.1f ms  rss %5.1f MB  enter %6.2f ms\n", run,
-                            subjects[i].label, s->mapMs, s->rssMb, s->enterMs);
+                std::printf("run %2d %-8s painted %7.1f ms  mapped %7.1f ms  rss %5.1f MB  enter "
+                            "%6.2f ms\n",
+                            run, subjects[i].label, s->paintMs, s->mapMs, s->rssMb, s->enterMs);
         }
     }
 
@@ -213,6 +211,7 @@ int main(int argc, char **argv)
             values.append(s.*field);
         return median(values);
     };
+    const double paint[2] = {med(0, &Sample::paintMs), med(1, &Sample::paintMs)};
     const double map[2] = {med(0, &Sample::mapMs), med(1, &Sample::mapMs)};
     const double rss[2] = {med(0, &Sample::rssMb), med(1, &Sample::rssMb)};
     const double enter[Count] = {med(0, &Sample::enterMs), med(1, &Sample::enterMs),
@@ -220,14 +219,18 @@ int main(int argc, char **argv)
     std::printf("start-up bench: Xvfb + openbox, %d items, %d runs, medians\n", items, runs);
     std::printf("%-30s %10s %10s %10s %12s %12s\n", "", "tavolin", "bare Qt", "C floor",
                 "tavolin/bare", "tavolin/floor");
+    std::printf("%-30s %10.1f %10.1f %10s %12.2f\n", "exec to first paint (ms)", paint[0], paint[1],
+                "", paint[0] / paint[1]);
     std::printf("%-30s %10.1f %10.1f %10s %12.2f\n", "exec to window mapped (ms)", map[0], map[1],
                 "", map[0] / map[1]);
     std::printf("%-30s %10.1f %10.1f %10s %+11.1f MB\n", "resident once shown (MB)", rss[0], rss[1],
                 "", rss[0] - rss[1]);
     std::printf("%-30s %10.2f %10.2f %10.2f %12.2f %12.2f\n", "Enter to program running (ms)",
                 enter[0], enter[1], enter[2], enter[0] / enter[1], enter[0] / enter[2]);
-    std::printf("TABLE items=%d start=%.2f bare_start=%.2f rss=%.2f bare_rss=%.2f enter=%.3f "
+    std::printf("TABLE items=%d paint=%.2f bare_paint=%.2f start=%.2f bare_start=%.2f rss=%.2f "
+                "bare_rss=%.2f enter=%.3f "
                 "bare_enter=%.3f floor_enter=%.3f\n",
-                items, map[0], map[1], rss[0], rss[1], enter[0], enter[1], enter[2]);
+                items, paint[0], paint[1], map[0], map[1], rss[0], rss[1], enter[0], enter[1],
+                enter[2]);
     return 0;
 }

@@ -67,6 +67,8 @@ KdeKeyboardLayouts::KdeKeyboardLayouts(const QDBusConnection &bus, QObject *pare
     qDBusRegisterMetaType<QList<LayoutNames>>();
     m_bus.connect(service, objectPath, interface, QStringLiteral("layoutChanged"), this,
                   SLOT(onLayoutChanged(uint)));
+    m_bus.connect(service, objectPath, interface, QStringLiteral("layoutListChanged"), this,
+                  SLOT(onLayoutListChanged()));
     m_current = currentLayout();
 }
 
@@ -83,14 +85,29 @@ bool KdeKeyboardLayouts::isAvailable() const
 
 QList<KeyboardLayouts::Entry> KdeKeyboardLayouts::installedLayouts()
 {
+    // Asked once, and again after the service says the list changed.
+    if (m_entries)
+        return *m_entries;
     QList<Entry> entries;
     const QDBusMessage reply = call(m_bus, QStringLiteral("getLayoutsList"));
     if (!answered(reply))
         return entries;
     const auto layouts = qdbus_cast<QList<LayoutNames>>(reply.arguments().first());
-    for (qsizetype i = 0; i < layouts.size(); ++i)
-        entries.append({xkbLanguageTag(layouts.at(i).shortName), quint32(i)});
+    for (qsizetype i = 0; i < layouts.size(); ++i) {
+        // The layout with its variant, as the service describes it; the code
+        // alone where it gives no description.
+        const LayoutNames &names = layouts.at(i);
+        entries.append({xkbLanguageTag(names.shortName), quint32(i),
+                        names.longName.isEmpty() ? names.shortName : names.longName});
+    }
+    m_entries = entries;
     return entries;
+}
+
+void KdeKeyboardLayouts::onLayoutListChanged()
+{
+    m_entries.reset();
+    Q_EMIT layoutListChanged();
 }
 
 quint32 KdeKeyboardLayouts::currentLayout()

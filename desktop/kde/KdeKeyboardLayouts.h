@@ -4,9 +4,12 @@
 
 #include <QDBusConnection>
 
+#include <optional>
+
 // The layouts of a KDE Plasma session, through the keyboard service on the
 // session bus (org.kde.keyboard: KWin on Wayland, kded on X11). The handle is
-// the layout's index in the session's list; activating one switches the
+// the layout's index in the session's list, the name its description there
+// ("Russian (phonetic)"); activating one switches the
 // session to it, as the layout indicator does.
 class KdeKeyboardLayouts final : public KeyboardLayouts
 {
@@ -27,8 +30,10 @@ public:
 private Q_SLOTS:
     // QtDBus delivers signals to slots named by their signature.
     void onLayoutChanged(uint index);
+    void onLayoutListChanged();
 
 private:
     QDBusConnection m_bus;
-    quint32 m_current = 0; // as the service's signals last told it
+    quint32 m_current = 0;                 // as the service's signals last told it
+    std::optional<QList<Entry>> m_entries; // the list as last read
 };

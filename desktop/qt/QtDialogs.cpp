@@ -1,11 +1,18 @@
 #include "QtDialogs.h"
 
+#include "EntryFilter.h"
+#include "EntryNameDelegate.h"
+
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 
@@ -58,6 +65,20 @@ QMessageBox::StandardButton toQt(Dialogs::Button button)
     }
     return QMessageBox::Ok;
 }
+// The user's and the system's applications folders (XDG_DATA_HOME and
+// XDG_DATA_DIRS), those that exist.
+QList<QUrl> applicationFolders()
+{
+    QList<QUrl> folders;
+    for (const QString &folder :
+         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QUrl url = QUrl::fromLocalFile(folder);
+        if (QFileInfo(folder).isDir() && !folders.contains(url))
+            folders.append(url);
+    }
+    return folders;
+}
+
 } // namespace
 
 Dialogs::Button QtDialogs::message(QWidget *parent, const QString &caption, const QString &text,
@@ -93,6 +114,20 @@ std::optional<QString> QtDialogs::openFileName(QWidget *parent, const QString &t
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The installed applications are a click away: their desktop entries
+    // start them, and show by their names.
+    QList<QUrl> places = dialog.sidebarUrls();
+    for (const QUrl &folder : applicationFolders()) {
+        if (!places.contains(folder))
+            places.append(folder);
+    }
+    dialog.setSidebarUrls(places);
+    dialog.setProxyModel(new EntryFilter(&dialog));
+    for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
+        if (view->objectName() == QLatin1String("listView") ||
+            view->objectName() == QLatin1String("treeView"))
+            view->setItemDelegate(new EntryNameDelegate(view));
+    }
     if (runModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

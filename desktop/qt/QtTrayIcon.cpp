@@ -211,8 +211,11 @@ void QtTrayIcon::readStatusNotifierHost()
 
 void QtTrayIcon::statusNotifierAnswer(bool answered, bool host)
 {
+    const bool first = m_firstAnswerAwaited;
     m_firstAnswerAwaited = false;
     m_watcherStalled = !answered;
     m_statusNotifierHost = host;
     availabilityMayHaveChanged();
+    if (first)
+        Q_EMIT availabilitySettled();
 }

@@ -28,6 +28,7 @@ public:
     void setActive(bool active) override;
     bool isActive() const override;
     bool isAvailable() override;
+    bool isAvailabilityKnown() const override { return !m_firstAnswerAwaited; }
 
     // An XEmbed tray host runs now, or no longer.
     void setEmbedHostPresent(bool present);

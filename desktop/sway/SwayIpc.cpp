@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
@@ -17,9 +18,6 @@ namespace {
 constexpr char Magic[] = "i3-ipc";
 constexpr qsizetype MagicSize = 6;
 constexpr qsizetype HeaderSize = MagicSize + 8;
-// sway answers within a millisecond; a compositor that does not answer at all
-// must not hang the window for long.
-constexpr int ReplyTimeoutMs = 2000;
 
 QByteArray message(quint32 type, const QByteArray &payload)
 {
@@ -56,54 +54,20 @@ int connectTo(const QString &path)
     if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
         return -1;
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
-    // A local connect completes or fails at once.
+    // A local connect completes or fails at once; a server too busy to take
+    // it now (its queue full) counts as none.
     int r;
     do {
         r = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     } while (r < 0 && errno == EINTR);
-    if (r < 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) < 0) {
+    if (r < 0) {
         ::close(fd);
         return -1;
     }
     return fd;
-}
-
-// Waits until the socket can be read or written, up to the deadline.
-bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
-{
-    for (;;) {
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0)
-            return false;
-        pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, int(left));
-        if (r > 0)
-            return true;
-        if (r < 0 && errno != EINTR)
-            return false;
-    }
-}
-
-bool writeAll(int fd, const QByteArray &data, const QDeadlineTimer &deadline)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n =
-            ::send(fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline))
-            continue;
-        return false;
-    }
-    return true;
 }
 
 // Appends what can be read now. False at the end of the stream or on an error.
@@ -124,6 +88,59 @@ bool readAvailable(int fd, QByteArray &buffer)
 
 } // namespace
 
+// One connection: what is still to be written goes out as the socket takes
+// it, what came in waits until a message is whole.
+struct SwayIpc::Channel
+{
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> reader;
+    std::unique_ptr<QSocketNotifier> writer;
+    QByteArray out;
+    QByteArray in;
+
+    Channel(int socket, SwayIpc *ipc, void (SwayIpc::*onReadable)()) : fd(socket)
+    {
+        reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(reader.get(), &QSocketNotifier::activated, ipc, onReadable);
+        writer = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        writer->setEnabled(false);
+        QObject::connect(writer.get(), &QSocketNotifier::activated, ipc, [this, ipc] {
+            if (!flush())
+                ipc->lose();
+        });
+    }
+    ~Channel()
+    {
+        reader.reset();
+        writer.reset();
+        ::close(fd);
+    }
+
+    // Writes what the socket takes now; false on an error.
+    bool flush()
+    {
+        while (!out.isEmpty()) {
+            const ssize_t n = ::send(fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL);
+            if (n > 0) {
+                out.remove(0, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            return false;
+        }
+        writer->setEnabled(!out.isEmpty());
+        return true;
+    }
+    bool send(const QByteArray &data)
+    {
+        out += data;
+        return flush();
+    }
+};
+
 std::shared_ptr<SwayIpc> SwayIpc::connectToSession()
 {
     const QString path = qEnvironmentVariable("SWAYSOCK");
@@ -137,82 +154,159 @@ std::shared_ptr<SwayIpc> SwayIpc::connectToSession()
 
 SwayIpc::SwayIpc(const QString &socketPath, QObject *parent) : QObject(parent)
 {
-    m_requests = connectTo(socketPath);
-    if (m_requests < 0)
+    m_timeout.setSingleShot(true);
+    m_timeout.setInterval(ReplyTimeoutMs);
+    connect(&m_timeout, &QTimer::timeout, this, &SwayIpc::lose);
+    const int requests = connectTo(socketPath);
+    if (requests < 0)
         return;
-    m_events = connectTo(socketPath);
-    if (m_events < 0) {
-        ::close(m_requests);
-        m_requests = -1;
+    const int events = connectTo(socketPath);
+    if (events < 0) {
+        ::close(requests);
         return;
     }
-    m_eventNotifier = std::make_unique<QSocketNotifier>(m_events, QSocketNotifier::Read);
-    connect(m_eventNotifier.get(), &QSocketNotifier::activated, this, &SwayIpc::readEvents);
+    m_requests = std::make_unique<Channel>(requests, this, &SwayIpc::readReplies);
+    m_events = std::make_unique<Channel>(events, this, &SwayIpc::readEvents);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(requests, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0)
+        m_serverPid = peer.pid;
 }
 
-SwayIpc::~SwayIpc()
-{
-    closeEvents();
-    if (m_requests >= 0)
-        ::close(m_requests);
-}
+SwayIpc::~SwayIpc() = default;
 
 bool SwayIpc::isConnected() const
 {
-    return m_requests >= 0;
+    return m_requests != nullptr;
 }
 
-std::optional<QByteArray> SwayIpc::request(quint32 type, const QByteArray &payload)
+void SwayIpc::request(quint32 type, const QByteArray &payload, Reply reply)
 {
-    if (!isConnected())
-        return std::nullopt;
-    const QDeadlineTimer deadline(ReplyTimeoutMs);
-    bool ok = writeAll(m_requests, message(type, payload), deadline);
-    QByteArray buffer;
-    quint32 replyType = 0;
-    QByteArray reply;
-    while (ok && !takeMessage(buffer, replyType, reply))
-        ok = waitFor(m_requests, POLLIN, deadline) && readAvailable(m_requests, buffer);
-    if (ok)
-        return reply;
-    // A reply that did not come whole would be taken for the next one's start.
-    ::close(m_requests);
-    m_requests = -1;
-    return std::nullopt;
-}
-
-bool SwayIpc::runCommand(const QString &command, QString *error)
-{
-    const std::optional<QByteArray> reply = request(RunCommand, command.toUtf8());
-    if (!reply) {
-        if (error)
-            *error = QStringLiteral("sway did not answer");
-        return false;
+    if (!m_requests || !m_requests->send(message(type, payload))) {
+        // Told after the caller has finished its step, as an answer would be.
+        if (reply)
+            QMetaObject::invokeMethod(
+                this, [reply] { reply(std::nullopt); }, Qt::QueuedConnection);
+        if (m_requests)
+            lose();
+        return;
     }
-    // One result per command of the line.
-    const QJsonArray results = QJsonDocument::fromJson(*reply).array();
-    for (const QJsonValue &result : results) {
-        if (!result.toObject().value(QLatin1String("success")).toBool()) {
-            if (error)
-                *error = result.toObject().value(QLatin1String("error")).toString();
-            return false;
+    m_pending.push_back(std::move(reply));
+    if (!m_timeout.isActive())
+        m_timeout.start();
+}
+
+void SwayIpc::restartTimeout()
+{
+    if (m_pending.empty())
+        m_timeout.stop();
+    else
+        m_timeout.start();
+}
+
+void SwayIpc::readReplies()
+{
+    const bool open = readAvailable(m_requests->fd, m_requests->in);
+    quint32 type = 0;
+    QByteArray payload;
+    while (m_requests && takeMessage(m_requests->in, type, payload)) {
+        if (m_pending.empty())
+            continue; // nothing asked for it
+        const Reply reply = std::move(m_pending.front());
+        m_pending.pop_front();
+        restartTimeout();
+        if (reply)
+            reply(payload);
+    }
+    if (!open && m_requests)
+        lose();
+}
+
+void SwayIpc::lose()
+{
+    if (!m_requests && !m_events)
+        return;
+    m_timeout.stop();
+    // The connections go once the notifier that may be telling of this has
+    // returned; until then they tell nothing more.
+    auto gone = std::make_shared<std::pair<std::unique_ptr<Channel>, std::unique_ptr<Channel>>>(
+        std::move(m_requests), std::move(m_events));
+    for (Channel *channel : {gone->first.get(), gone->second.get()}) {
+        if (channel) {
+            channel->reader->setEnabled(false);
+            channel->writer->setEnabled(false);
         }
     }
-    return !results.isEmpty();
+    QTimer::singleShot(0, [gone] {});
+    // Every request still waiting learns that no answer comes.
+    std::deque<Reply> pending;
+    pending.swap(m_pending);
+    for (const Reply &reply : pending) {
+        if (reply)
+            reply(std::nullopt);
+    }
+    Q_EMIT disconnected();
 }
 
-QString SwayIpc::configText()
+void SwayIpc::finish(int timeoutMs)
 {
-    const std::optional<QByteArray> reply = request(GetConfig, {});
-    if (!reply)
-        return {};
-    return QJsonDocument::fromJson(*reply).object().value(QLatin1String("config")).toString();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (m_requests && (!m_pending.empty() || !m_requests->out.isEmpty())) {
+        pollfd p{m_requests->fd, short(m_requests->out.isEmpty() ? POLLIN : POLLIN | POLLOUT), 0};
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return;
+        const int r = ::poll(&p, 1, int(left));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return;
+        if ((p.revents & POLLOUT) && !m_requests->flush()) {
+            lose();
+            return;
+        }
+        if (p.revents & (POLLIN | POLLHUP | POLLERR))
+            readReplies();
+    }
 }
 
-QJsonArray SwayIpc::inputs()
+void SwayIpc::runCommand(const QString &command,
+                         std::function<void(bool ok, const QString &error)> done)
 {
-    const std::optional<QByteArray> reply = request(GetInputs, {});
-    return reply ? QJsonDocument::fromJson(*reply).array() : QJsonArray();
+    request(RunCommand, command.toUtf8(), [done](const std::optional<QByteArray> &reply) {
+        if (!done)
+            return;
+        if (!reply) {
+            done(false, QStringLiteral("sway did not answer"));
+            return;
+        }
+        // One result per command of the line.
+        const QJsonArray results = QJsonDocument::fromJson(*reply).array();
+        for (const QJsonValue &result : results) {
+            if (!result.toObject().value(QLatin1String("success")).toBool()) {
+                done(false, result.toObject().value(QLatin1String("error")).toString());
+                return;
+            }
+        }
+        done(!results.isEmpty(), QString());
+    });
+}
+
+void SwayIpc::configText(std::function<void(const QString &config)> done)
+{
+    request(GetConfig, {}, [done](const std::optional<QByteArray> &reply) {
+        done(
+            reply
+                ? QJsonDocument::fromJson(*reply).object().value(QLatin1String("config")).toString()
+                : QString());
+    });
+}
+
+void SwayIpc::inputs(std::function<void(const QJsonArray &inputs)> done)
+{
+    request(GetInputs, {}, [done](const std::optional<QByteArray> &reply) {
+        done(reply ? QJsonDocument::fromJson(*reply).array() : QJsonArray());
+    });
 }
 
 bool SwayIpc::subscribe(const QStringList &events)
@@ -224,42 +318,40 @@ bool SwayIpc::subscribe(const QStringList &events)
     }
     if (wanted.isEmpty())
         return true;
-    if (m_events < 0)
+    if (!m_events)
         return false;
     // The reply comes on the event connection, and is read there as any event.
     const QByteArray request =
         message(Subscribe,
                 QJsonDocument(QJsonArray::fromStringList(wanted)).toJson(QJsonDocument::Compact));
-    if (!writeAll(m_events, request, QDeadlineTimer(ReplyTimeoutMs))) {
-        closeEvents();
+    if (!m_events->send(request)) {
+        lose();
         return false;
     }
     m_subscribed += wanted;
     return true;
 }
 
-void SwayIpc::closeEvents()
-{
-    m_eventNotifier.reset();
-    if (m_events >= 0)
-        ::close(m_events);
-    m_events = -1;
-}
-
 void SwayIpc::readEvents()
 {
-    if (!readAvailable(m_events, m_eventBuffer)) {
-        // sway went away: the events that came whole are still handled.
-        m_eventNotifier->setEnabled(false);
-    }
+    const bool open = readAvailable(m_events->fd, m_events->in);
     quint32 type = 0;
     QByteArray payload;
-    while (takeMessage(m_eventBuffer, type, payload)) {
+    // The events that came whole are handled, even from a sway that went.
+    QByteArray buffer = m_events->in;
+    m_events->in.clear();
+    if (!open)
+        m_events->reader->setEnabled(false);
+    while (takeMessage(buffer, type, payload)) {
         const QJsonObject event = QJsonDocument::fromJson(payload).object();
+        const QString change = event.value(QLatin1String("change")).toString();
         if (type == BindingEvent)
             Q_EMIT bindingTriggered(event.value(QLatin1String("binding")).toObject());
         else if (type == InputEvent)
-            Q_EMIT inputChanged(event.value(QLatin1String("change")).toString(),
-                                event.value(QLatin1String("input")).toObject());
+            Q_EMIT inputChanged(change, event.value(QLatin1String("input")).toObject());
+        else if (type == WorkspaceEvent && change == QLatin1String("reload"))
+            Q_EMIT reloaded();
     }
+    if (m_events)
+        m_events->in = buffer + m_events->in;
 }

@@ -5,9 +5,11 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QPointer>
 
 #include <xkbcommon/xkbregistry.h>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <type_traits>
 
@@ -48,8 +50,13 @@ SwayKeyboardLayouts::SwayKeyboardLayouts(std::shared_ptr<SwayIpc> ipc, QObject *
     : KeyboardLayouts(parent), m_ipc(std::move(ipc))
 {
     connect(m_ipc.get(), &SwayIpc::inputChanged, this, &SwayKeyboardLayouts::onInputChanged);
+    // Subscribed first: a change made before the list comes is in the list.
     m_ipc->subscribe({QStringLiteral("input")});
-    m_current = activeIndex(mainKeyboard());
+    const QPointer<SwayKeyboardLayouts> self(this);
+    m_ipc->inputs([self](const QJsonArray &inputs) {
+        if (self)
+            self->setInputs(inputs);
+    });
 }
 
 bool SwayKeyboardLayouts::isAvailable() const
@@ -57,21 +64,40 @@ bool SwayKeyboardLayouts::isAvailable() const
     return m_ipc->isConnected() && !m_keyboard.isEmpty();
 }
 
-QJsonObject SwayKeyboardLayouts::mainKeyboard()
+QJsonObject SwayKeyboardLayouts::mainKeyboard() const
 {
-    const QJsonArray inputs = m_ipc->inputs();
-    QJsonObject first;
-    for (const QJsonValue &value : inputs) {
-        const QJsonObject input = value.toObject();
-        if (!hasNamedLayouts(input))
-            continue;
-        if (identifierOf(input) == m_keyboard)
+    for (const QJsonObject &input : std::as_const(m_inputs)) {
+        if (identifierOf(input) == m_keyboard && hasNamedLayouts(input))
             return input;
-        if (first.isEmpty())
-            first = input;
     }
-    m_keyboard = identifierOf(first);
-    return first;
+    for (const QJsonObject &input : std::as_const(m_inputs)) {
+        if (hasNamedLayouts(input))
+            return input;
+    }
+    return {};
+}
+
+void SwayKeyboardLayouts::setInputs(const QJsonArray &inputs)
+{
+    m_inputs.clear();
+    for (const QJsonValue &value : inputs)
+        m_inputs.append(value.toObject());
+    settle();
+}
+
+void SwayKeyboardLayouts::settle()
+{
+    const QJsonObject keyboard = mainKeyboard();
+    m_keyboard = identifierOf(keyboard);
+    const QJsonArray names = layoutNames(keyboard);
+    const bool listChanged = names != m_names;
+    m_names = names;
+    const quint32 from = m_current;
+    m_current = activeIndex(keyboard);
+    if (listChanged)
+        Q_EMIT layoutListChanged();
+    if (from != m_current)
+        Q_EMIT layoutChanged(from, m_current);
 }
 
 QString SwayKeyboardLayouts::layoutCodeOf(const QString &description)
@@ -122,50 +148,48 @@ QString SwayKeyboardLayouts::layoutCodeOf(const QString &description)
 QList<KeyboardLayouts::Entry> SwayKeyboardLayouts::installedLayouts()
 {
     QList<Entry> entries;
-    const QJsonArray names = layoutNames(mainKeyboard());
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const QString description = names.at(i).toString();
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        const QString description = m_names.at(i).toString();
         const QString code = layoutCodeOf(description);
-        entries.append(
-            {code.isEmpty() ? description.left(3).toUpper() : xkbLanguageTag(code), quint32(i)});
+        entries.append({code.isEmpty() ? description.left(3).toUpper() : xkbLanguageTag(code),
+                        quint32(i), description});
     }
     return entries;
 }
 
 quint32 SwayKeyboardLayouts::currentLayout()
 {
-    m_current = activeIndex(mainKeyboard());
     return m_current;
 }
 
 bool SwayKeyboardLayouts::activate(quint32 handle)
 {
-    const QJsonArray inputs = m_ipc->inputs();
-    bool switched = false;
-    for (const QJsonValue &value : inputs) {
-        const QJsonObject input = value.toObject();
+    // Every keyboard that has the layout, as the user's layout keys would.
+    bool switching = false;
+    for (const QJsonObject &input : std::as_const(m_inputs)) {
         if (!hasNamedLayouts(input) || layoutNames(input).size() <= qsizetype(handle))
             continue;
-        if (!m_ipc->runCommand(QStringLiteral("input %1 xkb_switch_layout %2")
-                                   .arg(quoted(identifierOf(input)))
-                                   .arg(handle)))
-            return false;
-        switched = true;
+        m_ipc->runCommand(QStringLiteral("input %1 xkb_switch_layout %2")
+                              .arg(quoted(identifierOf(input)))
+                              .arg(handle));
+        switching = true;
     }
-    return switched;
+    return switching && m_ipc->isConnected();
 }
 
 void SwayKeyboardLayouts::onInputChanged(const QString &change, const QJsonObject &input)
 {
-    if (change != QLatin1String("xkb_layout") && change != QLatin1String("xkb_keymap") &&
-        change != QLatin1String("added"))
-        return;
-    if (m_keyboard.isEmpty() && hasNamedLayouts(input))
-        m_keyboard = identifierOf(input);
-    if (identifierOf(input) != m_keyboard)
-        return;
-    const quint32 from = m_current;
-    m_current = activeIndex(input);
-    if (from != m_current)
-        Q_EMIT layoutChanged(from, m_current);
+    const QString identifier = identifierOf(input);
+    auto same = std::find_if(m_inputs.begin(), m_inputs.end(), [&](const QJsonObject &known) {
+        return identifierOf(known) == identifier;
+    });
+    if (change == QLatin1String("removed")) {
+        if (same != m_inputs.end())
+            m_inputs.erase(same);
+    } else if (same != m_inputs.end()) {
+        *same = input;
+    } else {
+        m_inputs.append(input);
+    }
+    settle();
 }

@@ -52,8 +52,12 @@ WaylandBackends makeWaylandBackends()
         b.shared.push_back(sway);
 
     // The open hotkey: the first of the desktop's own services that answers.
-    if (sway)
-        b.hotkeys = std::make_unique<SwayHotkeyService>(sway);
+    SwayHotkeyService *swayHotkeys = nullptr;
+    if (sway) {
+        auto hotkeys = std::make_unique<SwayHotkeyService>(sway);
+        swayHotkeys = hotkeys.get();
+        b.hotkeys = std::move(hotkeys);
+    }
     if (!b.hotkeys)
         b.hotkeys = portalHotkeys();
     if (!b.hotkeys)
@@ -80,6 +84,8 @@ WaylandBackends makeWaylandBackends()
     auto keymap = std::make_shared<WaylandKeymap>(group);
     if (keymap->isValid()) {
         b.keyNames = std::make_unique<XkbKeyNames>(*keymap);
+        if (swayHotkeys)
+            swayHotkeys->setKeymap(keymap);
         b.shared.push_back(keymap);
     }
     if (!b.keyNames)

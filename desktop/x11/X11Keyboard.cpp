@@ -169,31 +169,38 @@ quint32 X11Keyboard::internAtom(const char *name) const
     return atom;
 }
 
-QStringList X11Keyboard::layoutCodes() const
+QList<X11Keyboard::GroupName> X11Keyboard::groupNames() const
 {
-    QStringList codes;
-    const xcb_atom_t names = internAtom("_XKB_RULES_NAMES");
-    if (names) {
+    QList<GroupName> names;
+    const xcb_atom_t rules = internAtom("_XKB_RULES_NAMES");
+    if (rules) {
         Reply reply(xcb_get_property_reply(
             m_connection,
-            xcb_get_property(m_connection, 0, m_root, names, XCB_ATOM_STRING, 0, 1024), nullptr));
+            xcb_get_property(m_connection, 0, m_root, rules, XCB_ATOM_STRING, 0, 1024), nullptr));
         if (reply && reply->format == 8) {
             const char *data = static_cast<const char *>(xcb_get_property_value(reply.p));
             const int length = xcb_get_property_value_length(reply.p);
             // rules, model, layout, variant, options: each ends with a zero byte
             const QList<QByteArray> fields = QByteArray(data, length).split('\0');
             if (fields.size() > 2) {
-                for (const QByteArray &code : fields.at(2).split(','))
-                    codes.append(QString::fromLatin1(code.trimmed()));
+                const QList<QByteArray> variants =
+                    fields.size() > 3 ? fields.at(3).split(',') : QList<QByteArray>();
+                const QList<QByteArray> layouts = fields.at(2).split(',');
+                for (qsizetype g = 0; g < layouts.size(); ++g) {
+                    names.append({QString::fromLatin1(layouts.at(g).trimmed()),
+                                  g < variants.size()
+                                      ? QString::fromLatin1(variants.at(g).trimmed())
+                                      : QString()});
+                }
             }
         }
     }
     const quint32 groups = groupCount();
-    while (quint32(codes.size()) > groups)
-        codes.removeLast();
-    for (quint32 g = quint32(codes.size()); g < groups; ++g)
-        codes.append(QString::fromUtf8(xkb_keymap_layout_get_name(m_keymap, g)));
-    return codes;
+    while (quint32(names.size()) > groups)
+        names.removeLast();
+    for (quint32 g = quint32(names.size()); g < groups; ++g)
+        names.append({QString::fromUtf8(xkb_keymap_layout_get_name(m_keymap, g)), QString()});
+    return names;
 }
 
 quint32 X11Keyboard::queryLockedGroup() const

@@ -37,9 +37,15 @@ public:
     quint32 keysymAt(quint8 keycode, quint32 group, quint32 level) const override;
 
     quint32 groupCount() const override;
-    // The layout codes ("us", "ru" ...) of the groups, in group order, from the
-    // server's rules names; a group they do not name gets the keymap's name.
-    QStringList layoutCodes() const;
+    // The layout codes ("us", "ru" ...) of the groups and their variants
+    // ("phonetic", or empty), in group order, from the server's rules names;
+    // a group they do not name gets the keymap's name as its layout.
+    struct GroupName
+    {
+        QString layout;
+        QString variant;
+    };
+    QList<GroupName> groupNames() const;
     // The locked group as the last state notification told it.
     quint32 lockedGroup() const { return m_lockedGroup; }
     quint32 currentGroup() const override { return m_lockedGroup; }

@@ -24,9 +24,15 @@ QList<KeyboardLayouts::Entry> X11KeyboardLayouts::installedLayouts()
     QList<Entry> entries;
     if (!isAvailable())
         return entries;
-    const QStringList codes = m_keyboard.layoutCodes();
-    for (int g = 0; g < codes.size(); ++g)
-        entries.append({languageTag(codes.at(g)), quint32(g)});
+    const QList<X11Keyboard::GroupName> groups = m_keyboard.groupNames();
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const X11Keyboard::GroupName &group = groups.at(g);
+        // As setxkbmap names it: "ru(phonetic)".
+        const QString name = group.variant.isEmpty() ? group.layout
+                                                     : group.layout + QLatin1Char('(') +
+                                                           group.variant + QLatin1Char(')');
+        entries.append({languageTag(group.layout), quint32(g), name});
+    }
     return entries;
 }
 

@@ -5,7 +5,8 @@
 class X11Keyboard;
 
 // The XKB groups of the keyboard as layouts: the handle is the group index,
-// activating one locks that group (for the whole display, as X has it).
+// the name the group's layout and variant; activating one locks that group
+// (for the whole display, as X has it).
 class X11KeyboardLayouts final : public KeyboardLayouts
 {
     Q_OBJECT

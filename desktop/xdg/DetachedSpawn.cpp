@@ -112,6 +112,19 @@ std::optional<QString> DetachedSpawner::spawn(const QString &program, const QStr
     return std::nullopt;
 }
 
+void DetachedSpawner::detachInChild()
+{
+    ::setsid();
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &defaults, nullptr); // SIGKILL and SIGSTOP refuse: no matter
+}
+
 void DetachedSpawner::watch(int pid)
 {
     // The system call itself: glibc 2.36 declares its wrapper without C linkage.
@@ -122,7 +135,7 @@ void DetachedSpawner::watch(int pid)
         return;
     }
     auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this, notifier, pid, fd] {
+    connect(notifier, &QSocketNotifier::activated, this, [notifier, pid, fd] {
         siginfo_t info{};
         const int r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG);
         if (r == 0 && info.si_pid == 0)

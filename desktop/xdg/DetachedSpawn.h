@@ -25,6 +25,11 @@ public:
     // as execvp and the shells do.
     std::optional<QString> spawn(const QString &program, const QStringList &argv);
 
-private:
+    // A child started by other means (GIO's launch of a desktop entry), now
+    // reaped here like those spawned above.
     void watch(int pid);
+
+    // For children that others fork: in the child, before exec, what spawn()
+    // does for its own. Only async-signal-safe calls.
+    static void detachInChild();
 };

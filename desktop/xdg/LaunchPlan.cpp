@@ -1,5 +1,6 @@
 #include "LaunchPlan.h"
 
+#include "DesktopEntry.h"
 #include "WindowsTools.h"
 
 #include <QDir>
@@ -162,6 +163,68 @@ LaunchPlan planFileManager(const QString &params, const LaunchEnvironment &env)
     return fail(QStringLiteral("The folder \"%1\" does not exist.").arg(trimmed));
 }
 
+// A program that a desktop entry names, found as GIO finds it: an absolute
+// path as it stands, a bare name on PATH.
+bool programInstalled(const QString &program, const LaunchEnvironment &env)
+{
+    if (program.startsWith(u'/')) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable();
+    }
+    return !env.findProgram(program).isEmpty();
+}
+
+// A desktop entry is what a shortcut is elsewhere: it starts the application
+// it describes, whose Exec line takes the parameters as files or addresses.
+LaunchPlan planDesktopEntry(const QString &path, const QString &params,
+                            const LaunchEnvironment &env)
+{
+    const DesktopEntry entry = DesktopEntry::read(path);
+    if (!entry.readable)
+        return fail(
+            QStringLiteral("It is not a desktop entry that can be read: %1").arg(entry.error));
+    if (entry.type == QLatin1String("Link")) {
+        if (entry.url.isEmpty())
+            return fail(QStringLiteral("The desktop entry is a link without an address (URL)."));
+        return openWithDefault(entry.url);
+    }
+    if (entry.type != QLatin1String("Application"))
+        return fail(
+            QStringLiteral("The desktop entry is of type \"%1\", which starts no application.")
+                .arg(entry.type));
+    if (entry.hidden)
+        return fail(QStringLiteral("The desktop entry is marked as deleted (Hidden=true)."));
+    if (!entry.tryExec.isEmpty() && !programInstalled(entry.tryExec, env))
+        return fail(QStringLiteral("The program that the desktop entry needs, \"%1\" (TryExec), "
+                                   "is not installed.")
+                        .arg(entry.tryExec));
+    if (entry.exec.isEmpty() && !entry.dbusActivatable)
+        return fail(QStringLiteral("The desktop entry names no program to start (Exec)."));
+    if (!entry.exec.isEmpty()) {
+        QStringList words;
+        QString error;
+        if (!splitParameters(entry.exec, &words, &error) || words.isEmpty())
+            return fail(QStringLiteral("The desktop entry's command (Exec) cannot be split: %1")
+                            .arg(error));
+        if (!programInstalled(words.first(), env))
+            return fail(QStringLiteral("The program that the desktop entry starts, \"%1\", is "
+                                       "not installed.")
+                            .arg(words.first()));
+    }
+    QStringList words;
+    QString error;
+    if (!splitParameters(params, &words, &error))
+        return fail(QStringLiteral("Its parameters cannot be split into arguments: %1").arg(error));
+    LaunchPlan plan;
+    plan.kind = LaunchPlan::Kind::LaunchEntry;
+    plan.program = QFileInfo(path).absoluteFilePath();
+    for (const QString &word : std::as_const(words)) {
+        const QString name = expandHome(word, env.homeDir);
+        plan.uris.append(hasUrlScheme(name) && !QFileInfo::exists(name) ? name : fileUri(name));
+    }
+    return plan;
+}
+
 } // namespace
 
 LaunchEnvironment LaunchEnvironment::system()
@@ -170,6 +233,9 @@ LaunchEnvironment LaunchEnvironment::system()
     env.findProgram = [](const QString &name) {
         const QString found = QStandardPaths::findExecutable(name);
         return found.isEmpty() ? found : QFileInfo(found).absoluteFilePath();
+    };
+    env.findApplication = [](const QString &name) {
+        return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, name);
     };
     env.homeDir = QDir::homePath();
     return env;
@@ -228,6 +294,9 @@ LaunchPlan planLaunch(const QString &file, const QString &params, const LaunchEn
 
     const QFileInfo info(name);
     if (info.exists()) {
+        // Desktop entries on a desktop folder are often executable too.
+        if (info.isFile() && DesktopEntry::isEntryFile(name))
+            return planDesktopEntry(name, params, env);
         if (info.isFile() && info.isExecutable())
             return spawn(info.absoluteFilePath(), name, {}, params);
         return openWithDefault(fileUri(name));
@@ -235,6 +304,13 @@ LaunchPlan planLaunch(const QString &file, const QString &params, const LaunchEn
 
     if (!bare)
         return fail(QStringLiteral("No such file or folder exists."));
+
+    // A desktop file name alone names an installed application, as menus do.
+    if (DesktopEntry::isEntryFile(name) && env.findApplication) {
+        const QString entry = env.findApplication(name);
+        if (!entry.isEmpty())
+            return planDesktopEntry(entry, params, env);
+    }
 
     const WindowsTools::Tool *tool = WindowsTools::find(name);
     if (tool) {

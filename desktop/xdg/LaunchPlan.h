@@ -12,9 +12,12 @@ struct LaunchEnvironment
 {
     // The executable that a bare program name stands for on PATH; empty when none.
     std::function<QString(const QString &name)> findProgram;
+    // The desktop entry that a bare desktop file name ("firefox-esr.desktop")
+    // stands for in the applications folders; empty when none (or unset).
+    std::function<QString(const QString &name)> findApplication;
     QString homeDir;
 
-    // PATH and the home folder of this process.
+    // PATH, the applications folders and the home folder of this process.
     static LaunchEnvironment system();
 };
 
@@ -23,12 +26,15 @@ struct LaunchPlan
     enum class Kind {
         Spawn,           // start `program` with `argv`, detached
         OpenWithDefault, // hand `uri` to the desktop's default handler
+        LaunchEntry,     // start the application that the desktop entry `program`
+                         // describes, with `uris` as the files or addresses it takes
         Fail,            // nothing can be opened; `reason` says why
     };
     Kind kind = Kind::Fail;
-    QString program;  // the file to execute
+    QString program;  // the file to execute, or the desktop entry
     QStringList argv; // argv[0] first: the name the user gave the program
     QString uri;
+    QStringList uris;
     QString reason;
 };
 

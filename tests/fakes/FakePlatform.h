@@ -168,7 +168,8 @@ class FakeKeyboardLayouts final : public KeyboardLayouts
     Q_OBJECT
 public:
     using KeyboardLayouts::KeyboardLayouts;
-    QList<Entry> layouts{{QStringLiteral("ENU"), 0}, {QStringLiteral("RUS"), 1}};
+    QList<Entry> layouts{{QStringLiteral("ENU"), 0, QStringLiteral("us")},
+                         {QStringLiteral("RUS"), 1, QStringLiteral("ru")}};
     quint32 current = 0;
     bool available = true;
     bool refuse = false;

@@ -5,26 +5,16 @@
 #   install-test.sh BUILD_DIR
 # Needs root (debootstrap, chroot, mounts) and the Debian archive. Without root it
 # fails under CI (CI is set) and is skipped (exit 77) elsewhere.
-# The root is made once with debootstrap and kept as a tarball under $TAVOLIN_ROOT_CACHE
-# (default /var/tmp/tavolin-package-root); later runs unpack it anew.
+# The root is made as tests/package/fresh-root.sh says.
 set -euo pipefail
 
 build_dir=$(realpath "${1:?usage: install-test.sh BUILD_DIR}")
 
-if [ "$(id -u)" -ne 0 ]; then
-  if [ -n "${CI:-}" ]; then
-    echo "FAIL: the package test needs root (debootstrap, chroot and mounts), and CI must run it" >&2
-    exit 1
-  fi
-  echo "SKIP: the package test needs root (debootstrap, chroot and mounts)" >&2
-  exit 77
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/fresh-root.sh"
+require_root "the package test"
 for tool in cpack lintian debootstrap dpkg-deb Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
-
-step() { echo "== $(date +%T) $*"; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 work=$(mktemp -d /var/tmp/tavolin-package.XXXXXX)
 root=$work/root
@@ -33,24 +23,8 @@ mounts=(proc dev dev/pts dev/shm tmp/.X11-unix)
 
 cleanup() {
   set +e
-  # Whatever still runs from the root (the program, a helper apt started) goes first,
-  # or the mounts stay busy.
-  for link in /proc/[0-9]*/root; do
-    [ "$(readlink "$link" 2>/dev/null)" = "$root" ] || continue
-    pid=${link#/proc/}
-    pid=${pid%/root}
-    kill -KILL "$pid" 2>/dev/null
-  done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-    m=$root/${mounts[i]}
-    mountpoint -q "$m" && { umount "$m" || umount -l "$m"; }
-  done
-  # Never remove across a mount that is still there.
-  for m in "${mounts[@]}"; do
-    mountpoint -q "$root/$m" && { echo "left $work in place: $root/$m is still mounted" >&2; return; }
-  done
-  rm -rf --one-file-system "$work"
+  release_root "$work" "$root" "${mounts[@]}"
 }
 trap cleanup EXIT
 
@@ -70,26 +44,8 @@ sed -i "s/^Version: .*/Version: $version+1/" "$work/next/DEBIAN/control"
 dpkg-deb --root-owner-group -b "$work/next" "$work/next.deb" >/dev/null
 
 # --- a fresh Debian 12 root -----------------------------------------------------------
-cache=${TAVOLIN_ROOT_CACHE:-/var/tmp/tavolin-package-root}
-base=$cache/debian12-minbase.tar
-mkdir -p "$cache"
-if [ ! -f "$base" ]; then
-  step "making a minimal Debian 12 root with debootstrap (kept in $base)"
-  tmp=$(mktemp -d "$cache/root.XXXXXX")
-  debootstrap --variant=minbase bookworm "$tmp" >"$cache/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$cache/debootstrap.log" >&2; rm -rf --one-file-system "$tmp"; fail "debootstrap failed"; }
-  tar -C "$tmp" -cf "$base.part" . && mv "$base.part" "$base"
-  rm -rf --one-file-system "$tmp"
-fi
-step "unpacking the root"
-mkdir "$root"
-tar -C "$root" -xf "$base"
-chmod 755 "$root" # the tarball keeps the mode of debootstrap's private folder
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-mount -t proc proc "$root/proc"
-mount --bind /dev "$root/dev"
-mount --bind /dev/pts "$root/dev/pts"
-mount -t tmpfs tmpfs "$root/dev/shm"
+unpack_fresh_root "$root"
+mount_root "$root"
 cp "$deb" "$root/tmp/tavolin.deb"
 cp "$work/next.deb" "$root/tmp/tavolin-next.deb"
 chmod 644 "$root"/tmp/tavolin*.deb

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -51,6 +52,41 @@ struct Plasma
         QDBusInterface control(QStringLiteral("org.kde.keyboard"), QStringLiteral("/control"),
                                QStringLiteral("org.tavolin.test.FakeKeyboard"), bus.connection());
         control.call(QStringLiteral("SetLayouts"), codes);
+    }
+};
+
+// The window over the backend, with the service holding us, ru, de and
+// "Type on selected language" on.
+struct KdeWindow
+{
+    Plasma plasma;
+    QTemporaryDir config;
+    FakePlatform fake;
+    std::unique_ptr<KdeKeyboardLayouts> layouts;
+    std::unique_ptr<TMainForm> form;
+
+    bool start()
+    {
+        if (!plasma.start({QStringLiteral("us"), QStringLiteral("ru"), QStringLiteral("de")}))
+            return false;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        layouts = std::make_unique<KdeKeyboardLayouts>(plasma.bus.connection());
+        const Platform platform{fake.shell, fake.dialogs,  fake.tray,  fake.hotkeys,
+                                *layouts,   fake.keyNames, fake.clock, fake.parking};
+        form = std::make_unique<TMainForm>(platform);
+        form->SwitchKeybLayout->setChecked(true);
+        return true;
+    }
+    // Shown active, with the focus in another field than the code's.
+    bool showActive()
+    {
+        form->PageControl1->setCurrentWidget(form->TabSheet1);
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            return false;
+        form->AdditParamsEdit->setFocus();
+        return QTest::qWaitFor([&] { return form->AdditParamsEdit->hasFocus(); });
     }
 };
 
@@ -128,10 +164,39 @@ private Q_SLOTS:
         KdeKeyboardLayouts layouts(plasma.bus.connection());
         QCOMPARE(texts(layouts.installedLayouts()),
                  (QStringList{QStringLiteral("ENU"), QStringLiteral("RUS")}));
+        const QString english = layouts.nameOf(0);
+        QVERIFY(!english.isEmpty());
+        QSignalSpy listChanged(&layouts, &KeyboardLayouts::layoutListChanged);
         plasma.setList({QStringLiteral("de"), QStringLiteral("ua"), QStringLiteral("us")});
+        QVERIFY(listChanged.wait(timeout));
         QCOMPARE(
             texts(layouts.installedLayouts()),
             (QStringList{QStringLiteral("DEU"), QStringLiteral("UKR"), QStringLiteral("ENU")}));
+        // The layout keeps its name in its new place.
+        QCOMPARE(layouts.handleOf(english), std::optional<quint32>(2));
+    }
+
+    // After the session's list changes order, "RUS" still switches to
+    // Russian, and a refresh keeps it chosen.
+    void theChosenLayoutFollowsAChangedList()
+    {
+        KdeWindow w;
+        QVERIFY(w.start());
+        w.form->loadLayoutSetting(QStringLiteral("RUS"));
+        QVERIFY(w.showActive());
+        TMainForm &form = *w.form;
+        const Plasma &plasma = w.plasma;
+
+        QSignalSpy listChanged(w.layouts.get(), &KeyboardLayouts::layoutListChanged);
+        plasma.setList({QStringLiteral("de"), QStringLiteral("us"), QStringLiteral("ru")});
+        QVERIFY(listChanged.wait(timeout));
+        form.Combination->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(plasma.current(), 2u, timeout);
+        QTest::mouseClick(form.btnReFreshLayoutsLst, Qt::LeftButton);
+        QCOMPARE(form.lstLayoutsList->currentRow(), 2);
+        QCOMPARE(form.lstLayoutsList->currentItem()->text(), QStringLiteral("RUS"));
+        QVERIFY(form.lstLayoutsList->currentItem()->isSelected());
+        QVERIFY(w.fake.dialogs.messages.isEmpty());
     }
 
     // GNOME and others have no such service: nothing to list, nothing done.
@@ -152,26 +217,17 @@ private Q_SLOTS:
     // switch key; elsewhere the key works.
     void theCodeFieldHoldsTheChosenLayout()
     {
-        Plasma plasma;
-        QVERIFY(plasma.start({QStringLiteral("us"), QStringLiteral("ru"), QStringLiteral("de")}));
-        QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        FakePlatform fake;
-        KdeKeyboardLayouts layouts(plasma.bus.connection());
-        const Platform platform{fake.shell, fake.dialogs,  fake.tray,  fake.hotkeys,
-                                layouts,    fake.keyNames, fake.clock, fake.parking};
-        TMainForm form(platform);
+        KdeWindow w;
+        QVERIFY(w.start());
+        TMainForm &form = *w.form;
+        const Plasma &plasma = w.plasma;
+        KdeKeyboardLayouts &layouts = *w.layouts;
+        FakePlatform &fake = w.fake;
         form.btnReFreshLayoutsLstClick();
         QCOMPARE(form.lstLayoutsList->count(), 3);
         QCOMPARE(form.lstLayoutsList->item(1)->text(), QStringLiteral("RUS"));
         form.lstLayoutsList->setCurrentRow(1);
-        form.SwitchKeybLayout->setChecked(true);
-        form.PageControl1->setCurrentWidget(form.TabSheet1);
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.AdditParamsEdit->setFocus();
-        QTRY_VERIFY(form.AdditParamsEdit->hasFocus());
+        QVERIFY(w.showActive());
 
         form.Combination->setFocus();
         QTRY_COMPARE_WITH_TIMEOUT(plasma.current(), 1u, timeout);

@@ -100,8 +100,24 @@ private Q_SLOTS:
 
     // The layout chosen for codes is the window's: another program keeps the
     // one it works in, and the window gets its own back each time it comes.
+    // The chosen layout is a layout, not a group number: after setxkbmap
+    // puts the groups in another order, "RUS" still gives Russian, and the
+    // user's German comes back wherever it now stands.
+    void theChosenLayoutStaysInTheWindow_data()
+    {
+        QTest::addColumn<QString>("groups"); // for setxkbmap after the load; empty: none
+        QTest::addColumn<int>("us");
+        QTest::addColumn<int>("ru");
+        QTest::addColumn<int>("de");
+        QTest::newRow("the groups as at the load") << QString() << Us << Ru << De;
+        QTest::newRow("the groups in another order") << QStringLiteral("de,us,ru") << 1 << 2 << 0;
+    }
     void theChosenLayoutStaysInTheWindow()
     {
+        QFETCH(QString, groups);
+        QFETCH(int, us);
+        QFETCH(int, ru);
+        QFETCH(int, de);
         XSession session(XSession::Desktop, QStringLiteral("us,ru,de"));
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
@@ -122,7 +138,10 @@ private Q_SLOTS:
         const Window other = x.createOtherWindow();
         QVERIFY(other != 0);
         QVERIFY(session.focusWindow(other));
-        QVERIFY(x.lockGroup(De));
+        if (!groups.isEmpty())
+            QVERIFY(
+                session.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), groups}).ok());
+        QVERIFY(x.lockGroup(de));
 
         for (int round = 0; round < 2; ++round) {
             QVERIFY(x.tapKey(QStringLiteral("q"),
@@ -131,7 +150,7 @@ private Q_SLOTS:
             QVERIFY2(window != 0, tavolin.standardError().constData());
             QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
             QVERIFY2(
-                x.waitUntil([&] { return x.currentGroup() == Ru; }, 5000),
+                x.waitUntil([&] { return x.currentGroup() == ru; }, 5000),
                 qPrintable(QStringLiteral("round %1: group %2").arg(round).arg(x.currentGroup())));
             if (round == 0) {
                 // Esc hides the window: German again, at once.
@@ -142,13 +161,13 @@ private Q_SLOTS:
                 QVERIFY(giveFocus(x, other));
             }
             QVERIFY2(
-                x.waitUntil([&] { return x.currentGroup() == De; }, 5000),
+                x.waitUntil([&] { return x.currentGroup() == de; }, 5000),
                 qPrintable(QStringLiteral("round %1: group %2").arg(round).arg(x.currentGroup())));
         }
         // What the other program switches to now is its own business.
-        QVERIFY(x.lockGroup(Us));
+        QVERIFY(x.lockGroup(us));
         x.processEvents(300);
-        QCOMPARE(x.currentGroup(), Us);
+        QCOMPARE(x.currentGroup(), us);
     }
 };
 

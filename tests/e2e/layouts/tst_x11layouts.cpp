@@ -193,6 +193,34 @@ private Q_SLOTS:
         QCOMPARE(names.virtualKeyOfNativeKey(0), 0);
     }
 
+    // An entry names its layout, variant and all, wherever the list puts it.
+    // Run late: it changes the keyboard's layouts (and puts them back).
+    void entriesNameTheirLayout()
+    {
+        QSignalSpy reread(keyboard, &X11Keyboard::keymapChanged);
+        QVERIFY(E2E::runProgram(QStringLiteral("setxkbmap"),
+                                {QStringLiteral("-layout"), QStringLiteral("us,ru,de"),
+                                 QStringLiteral("-variant"), QStringLiteral(",phonetic,")})
+                    .ok());
+        QTRY_VERIFY(!reread.isEmpty());
+        QStringList names;
+        for (const KeyboardLayouts::Entry &e : layouts->installedLayouts())
+            names.append(e.name);
+        QCOMPARE(names, (QStringList{QStringLiteral("us"), QStringLiteral("ru(phonetic)"),
+                                     QStringLiteral("de")}));
+        QCOMPARE(layouts->handleOf(QStringLiteral("ru")), std::nullopt);
+        reread.clear();
+        QVERIFY(setLayouts("de,us,ru"));
+        QTRY_VERIFY(!reread.isEmpty());
+        QCOMPARE(layouts->handleOf(QStringLiteral("ru")), std::optional<quint32>(2));
+        QCOMPARE(layouts->nameOf(0), QStringLiteral("de"));
+        QVERIFY(layouts->activateNamed(QStringLiteral("ru")));
+        QTRY_COMPARE(keyboard->lockedGroup(), 2u);
+        reread.clear();
+        QVERIFY(setLayouts("us,ru,de"));
+        QTRY_VERIFY(!reread.isEmpty());
+    }
+
     // Run last: it changes the keyboard for good.
     void aNewKeymapIsRead()
     {

@@ -24,7 +24,11 @@ QList<Record> read(const QString &dir)
         QList<QByteArray> fields = file.readAll().split('\0');
         if (!fields.isEmpty() && fields.last().isEmpty())
             fields.removeLast(); // after the last terminator
-        if (fields.size() < 9)
+        if (fields.size() < 10)
+            continue;
+        const qsizetype entries = fields[8].toLongLong();
+        const qsizetype program = 9 + entries;
+        if (entries < 0 || fields.size() <= program)
             continue;
         Record r;
         r.monotonicNs = fields[0].toLongLong();
@@ -36,8 +40,10 @@ QList<Record> read(const QString &dir)
             QString::fromLocal8Bit(fields[5]).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         r.blockedSignals = QString::fromLatin1(fields[6]);
         r.ignoredSignals = QString::fromLatin1(fields[7]);
-        r.program = QString::fromLocal8Bit(fields[8]);
-        for (qsizetype i = 9; i < fields.size(); ++i)
+        for (qsizetype i = 9; i < program; ++i)
+            r.environment.append(QString::fromLocal8Bit(fields[i]));
+        r.program = QString::fromLocal8Bit(fields[program]);
+        for (qsizetype i = program + 1; i < fields.size(); ++i)
             r.arguments.append(QString::fromLocal8Bit(fields[i]));
         records.append(r);
     }

@@ -19,8 +19,9 @@ struct Record
     // (SigBlk, SigIgn): 16 hexadecimal digits, signal n at bit n - 1.
     QString blockedSignals;
     QString ignoredSignals;
-    QString program;       // argv[0]
-    QStringList arguments; // argv[1..]
+    QStringList environment; // "NAME=value", as the program got it
+    QString program;         // argv[0]
+    QStringList arguments;   // argv[1..]
 };
 
 namespace Recorder {

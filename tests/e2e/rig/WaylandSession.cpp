@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <grp.h>
@@ -65,7 +66,7 @@ WaylandSession::WaylandSession(const Options &options)
         fail(error);
         return;
     }
-    if (!startSway(options.config) || !startKeyboard(options.layouts))
+    if (!startSway(options) || !startKeyboard(options.layouts))
         return;
     m_events.setProcessEnvironment(env());
     XSession::tieToTest(m_events);
@@ -107,7 +108,12 @@ QString WaylandSession::runtimeDir() const
     return m_dir->path() + QStringLiteral("/runtime");
 }
 
-bool WaylandSession::startSway(const QString &extraConfig)
+QString WaylandSession::configPath() const
+{
+    return m_dir->path() + QStringLiteral("/sway.conf");
+}
+
+bool WaylandSession::startSway(const Options &options)
 {
     const QString swayRuntime = m_dir->path() + QStringLiteral("/sway-runtime");
     if (!makeDir(swayRuntime, privateDir))
@@ -125,17 +131,27 @@ bool WaylandSession::startSway(const QString &extraConfig)
         if (::chown(QFile::encodeName(swayRuntime).constData(), uid, gid) != 0)
             return fail(QStringLiteral("cannot give sway's runtime folder to its user"));
     }
-    const QString configPath = m_dir->path() + QStringLiteral("/sway.conf");
-    QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly))
+    // Readable by sway's user, as its folders are.
+    const auto writeReadable = [](const QString &path, const QByteArray &text) {
+        const QFileInfo info(path);
+        if (!QDir().mkpath(info.absolutePath()))
+            return false;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return false;
+        file.close();
+        return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                               QFile::ReadOther);
+    };
+    const QString configPath = this->configPath();
+    if (!writeReadable(configPath, "xwayland disable\n"
+                                   "output HEADLESS-1 resolution 1280x1024\n" +
+                                       options.config.toUtf8() + "\n"))
         return fail(QStringLiteral("cannot write sway's configuration"));
-    config.write("xwayland disable\n"
-                 "output HEADLESS-1 resolution 1280x1024\n");
-    config.write(extraConfig.toUtf8());
-    config.write("\n");
-    config.close();
-    QFile::setPermissions(configPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                          QFile::ReadOther);
+    for (const auto &[name, text] : options.files) {
+        if (!writeReadable(m_dir->path() + QLatin1Char('/') + name, text))
+            return fail(QStringLiteral("cannot write ") + name);
+    }
 
     QProcessEnvironment swayEnv;
     swayEnv.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
@@ -240,6 +256,11 @@ QJsonValue WaylandSession::swaymsg(const QString &type, const QString &payload) 
     if (doc.isObject())
         return doc.object();
     return {};
+}
+
+bool WaylandSession::setLayouts(const QString &layouts)
+{
+    return keyboardCommand("keymap " + layouts.toUtf8());
 }
 
 bool WaylandSession::command(const QString &command) const

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QTemporaryDir>
 
+#include <utility>
+
 #include <functional>
 #include <memory>
 
@@ -31,6 +33,9 @@ public:
         QString config;
         // The layouts of the session's keyboard, e.g. "us,ru".
         QString layouts = QStringLiteral("us");
+        // Files beside sway's configuration (where its relative includes
+        // start): each a path under that folder and its text.
+        QList<std::pair<QString, QByteArray>> files;
     };
 
     WaylandSession();
@@ -48,6 +53,8 @@ public:
     QString waylandSocket() const { return m_waylandSocket; }
     QString swaySocket() const { return m_swaySocket; }
     QString busAddress() const { return m_busAddress; }
+    // sway's configuration file, which `swaymsg reload` reads again.
+    QString configPath() const;
 
     // WAYLAND_DISPLAY (the socket's path), SWAYSOCK, XDG_SESSION_TYPE=wayland,
     // the private bus, HOME and the XDG folders; no DISPLAY, no QT_QPA_PLATFORM.
@@ -72,6 +79,9 @@ public:
     // keyboard back in its first layout).
     bool typeText(const QString &text);
     bool key(const QString &keysym, const QStringList &modifiers = {});
+    // The session's keyboard gets a keymap of other layouts ("de,us,ru"), as
+    // when the user changes the list.
+    bool setLayouts(const QString &layouts);
     // A key through wtype: a keyboard of its own for the moment, with a keymap
     // of just the keys it types, as virtual keyboards have.
     bool wtypeKey(const QString &keysym, const QStringList &modifiers = {}) const;
@@ -88,7 +98,7 @@ public:
                               const QProcessEnvironment &env);
 
 private:
-    bool startSway(const QString &extraConfig);
+    bool startSway(const Options &options);
     bool startKeyboard(const QString &layouts);
     bool keyboardCommand(const QByteArray &line);
     bool fail(const QString &what);

@@ -24,6 +24,11 @@ struct RunResult
     bool ok() const { return finished && exitCode == 0; }
 };
 
+// The test's own environment without any desktop: no display, no Wayland, no
+// bus, no session type; HOME is `home`, with the XDG config and state folders
+// and the runtime folder under it.
+QProcessEnvironment environmentWithoutDesktop(const QString &home);
+
 // Runs a program to its end in `env`; one that outlives the time is stopped by pid.
 RunResult runProgram(const QString &program, const QStringList &args,
                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),

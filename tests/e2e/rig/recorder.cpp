@@ -1,11 +1,12 @@
 // A stand-in program for tests and benchmarks: records when it started (CLOCK_MONOTONIC,
 // which every process of the machine shares), its ids, current folder, open descriptors,
-// blocked and ignored signals and arguments into $TAVOLIN_RECORD_DIR/<time>-<pid>.rec,
-// then ends. The time is in the name because process ids come back: a long run would
-// write over its records.
+// blocked and ignored signals, environment and arguments into
+// $TAVOLIN_RECORD_DIR/<time>-<pid>.rec, then ends. The time is in the name because
+// process ids come back: a long run would write over its records.
 // Fields, each ended by a NUL byte: time, pid, ppid, sid, cwd, descriptors (one
 // "fd=target" per line), blocked signals, ignored signals (the hexadecimal sets of
-// /proc/self/status), argv[0], argv[1], ...
+// /proc/self/status), the number n of environment entries, n "NAME=value" entries,
+// argv[0], argv[1], ...
 #include <dirent.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+extern char **environ;
 
 namespace {
 
@@ -83,6 +86,12 @@ int main(int argc, char **argv)
     field(descriptors()); // before anything of ours is opened
     field(signalSet("SigBlk"));
     field(signalSet("SigIgn"));
+    size_t entries = 0;
+    while (environ[entries])
+        ++entries;
+    field(std::to_string(entries));
+    for (size_t i = 0; i < entries; ++i)
+        field(environ[i]);
     for (int i = 0; i < argc; ++i)
         field(argv[i]);
 

@@ -11,6 +11,8 @@
 //                 unshifted characters only
 //   key <keysym>  one key by its keysym name in the first layout (Return, Escape),
 //                 or with modifiers held: ctrl+alt+q (ctrl, alt, shift, logo)
+//   keymap <layouts>  a new keymap of those layouts ("de,us,ru"), as when the
+//                 user changes the list
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -100,24 +102,38 @@ int main(int argc, char **argv)
         return 1;
     }
     xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names names = {"evdev", "pc105", layouts, "", ""};
-    xkb_keymap *keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (!keymap) {
+    auto *keyboard = static_cast<wl_proxy *>(
+        wl_proxy_marshal_constructor(manager, 0, &keyboardInterface, seat, nullptr));
+    // Compiles the layouts' keymap and hands it to the compositor.
+    xkb_keymap *keymap = nullptr;
+    const auto sendKeymap = [&](const char *layouts) {
+        const xkb_rule_names names = {"evdev", "pc105", layouts, "", ""};
+        xkb_keymap *compiled =
+            xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!compiled)
+            return false;
+        char *text = xkb_keymap_get_as_string(compiled, XKB_KEYMAP_FORMAT_TEXT_V1);
+        const size_t size = std::strlen(text) + 1;
+        const int fd = memfd_create("keymap", MFD_CLOEXEC);
+        const bool written = fd >= 0 && write(fd, text, size) == ssize_t(size);
+        std::free(text);
+        if (written)
+            wl_proxy_marshal(keyboard, 0, uint32_t(XKB_KEYMAP_FORMAT_TEXT_V1), fd, uint32_t(size));
+        if (fd >= 0)
+            close(fd);
+        if (!written) {
+            xkb_keymap_unref(compiled);
+            return false;
+        }
+        if (keymap)
+            xkb_keymap_unref(keymap);
+        keymap = compiled;
+        return true;
+    };
+    if (!sendKeymap(layouts)) {
         std::puts("error no such layouts");
         return 1;
     }
-    char *text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
-    const size_t size = std::strlen(text) + 1;
-    const int fd = memfd_create("keymap", MFD_CLOEXEC);
-    if (fd < 0 || write(fd, text, size) != ssize_t(size)) {
-        std::puts("error keymap");
-        return 1;
-    }
-    std::free(text);
-    auto *keyboard = static_cast<wl_proxy *>(
-        wl_proxy_marshal_constructor(manager, 0, &keyboardInterface, seat, nullptr));
-    wl_proxy_marshal(keyboard, 0, uint32_t(XKB_KEYMAP_FORMAT_TEXT_V1), fd, uint32_t(size));
-    close(fd);
     wl_display_roundtrip(display);
     std::puts("ready");
     std::fflush(stdout);
@@ -158,6 +174,8 @@ int main(int argc, char **argv)
                 tap(keyboard, key);
             if (ok && mask)
                 wl_proxy_marshal(keyboard, 2, 0u, 0u, 0u, 0u);
+        } else if (line.rfind("keymap ", 0) == 0) {
+            ok = sendKeymap(line.substr(7).c_str());
         } else {
             ok = false;
         }

@@ -59,19 +59,13 @@ private Q_SLOTS:
         QFETCH(QString, word);
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
-                                 "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE"})
-            env.remove(QString::fromLatin1(name));
+        QProcessEnvironment env = environmentWithoutDesktop(home.path());
         if (!display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), display);
         if (!wayland.isEmpty())
             env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
         if (!sessionType.isEmpty())
             env.insert(QStringLiteral("XDG_SESSION_TYPE"), sessionType);
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
 
         QProcess tavolin;
         tavolin.setProcessEnvironment(env);

@@ -10,6 +10,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -66,6 +67,32 @@ int colourCount(const QImage &image)
             colours.insert(image.pixel(x, y));
     }
     return int(colours.size());
+}
+
+// The libraries mapped into a running process.
+QByteArray mappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// Whether a process has loaded the GPU driver stack: Mesa's EGL and its drivers.
+bool loadsGpuDrivers(const QByteArray &maps)
+{
+    return maps.contains("libEGL_mesa") || maps.contains("_dri.so") || maps.contains("libgallium");
+}
+
+// The session's keyboard as get_inputs shows it: the one with that many
+// layouts; null when there is none.
+QJsonObject keyboardOf(const WaylandSession &session, qsizetype layouts)
+{
+    const QJsonArray inputs = session.swaymsg(QStringLiteral("get_inputs")).toArray();
+    for (const QJsonValue &input : inputs) {
+        const QJsonObject o = input.toObject();
+        if (o.value(QLatin1String("xkb_layout_names")).toArray().size() == layouts)
+            return o;
+    }
+    return {};
 }
 
 // True when sway has a binding of that combination to remove (and removes it).
@@ -216,6 +243,75 @@ private Q_SLOTS:
         QVERIFY2(ini.contains("FormLeft=17") && ini.contains("FormTop=23"), ini.constData());
     }
 
+    // The window is drawn in shared memory unless the user chose the buffers;
+    // either way, what we start gets the user's environment as it is.
+    void ownWindowsUseSharedMemoryAndChildrenGetTheUsersEnvironment_data()
+    {
+        QTest::addColumn<QString>("usersChoice");
+        QTest::newRow("no choice of the user") << QString();
+        QTest::newRow("the user's choice of EGL buffers") << QStringLiteral("wayland-egl");
+        QTest::newRow("the user's choice of shared memory") << QStringLiteral("none");
+    }
+
+    void ownWindowsUseSharedMemoryAndChildrenGetTheUsersEnvironment()
+    {
+        QFETCH(QString, usersChoice);
+        WaylandSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        const QString records = session.home() + QStringLiteral("/records");
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.recordLaunchesIn(records));
+        QProcessEnvironment env = tavolin.environment();
+        const QString variable = QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION");
+        env.remove(variable);
+        if (!usersChoice.isEmpty())
+            env.insert(variable, usersChoice);
+        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "LoadMinimized=0\n"
+                                 "AllowHotKey=1\n"
+                                 "HotKey=Ctrl+Alt+Q\n"
+                                 "WaitForTime=0\n"
+                                 "[ab]\n"
+                                 "AppName=" +
+                                 Recorder::path().toUtf8() + "\n"));
+        QVERIFY(tavolin.start());
+        QJsonObject view;
+        QVERIFY2(session.waitUntil([&] {
+            view = session.viewOf(tavolin.pid());
+            return isFocusedView(view);
+        }),
+                 tavolin.standardError().constData());
+        QVERIFY2(session.waitUntil([&] { return colourCount(session.grab(rectOf(view))) > 3; }),
+                 "the window shows nothing");
+
+        const QByteArray maps = mappedFiles(tavolin.pid());
+        QVERIFY(!maps.isEmpty());
+        if (usersChoice != QLatin1String("wayland-egl"))
+            QVERIFY2(!loadsGpuDrivers(maps), "the window went through the GPU drivers");
+        else if (QFile::exists(QStringLiteral("/usr/share/glvnd/egl_vendor.d/50_mesa.json")))
+            QVERIFY2(loadsGpuDrivers(maps), "the user's EGL buffers were not used");
+
+        QVERIFY(session.typeText(QStringLiteral("ab")));
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QList<Record> found;
+        QVERIFY(session.waitUntil([&] {
+            found = Recorder::read(records);
+            return !found.isEmpty();
+        }));
+        QStringList got = found.first().environment;
+        QStringList given = env.toStringList();
+        got.sort();
+        given.sort();
+        QCOMPARE(got, given);
+        // The choice made for our own windows was made without a word.
+        tavolin.sendTerm();
+        QCOMPARE(tavolin.waitForExit(), 0);
+        const QByteArray err = tavolin.standardError();
+        if (usersChoice.isEmpty())
+            QVERIFY2(!err.contains("buffer integration"), err.constData());
+    }
+
     void applyRebindsOrReportsACombinationSwayHolds_data()
     {
         QTest::addColumn<bool>("heldBySway");
@@ -277,6 +373,115 @@ private Q_SLOTS:
         QCOMPARE(session.views().size(), 1);
     }
 
+    // A combination that the user's own configuration binds, in a form that
+    // is not a plain bindsym of the main file, stays the user's: while the
+    // program runs and after it ends.
+    void aBindingOfTheUsersOwnIsNeverTakenOver_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QStringList>("files"); // path, text, path, text...
+        const QString binds = QStringLiteral("bindsym Ctrl+Mod1+q exec true users-own\n");
+        QTest::newRow("in an included file") << QStringLiteral("include keys.conf")
+                                             << QStringList{QStringLiteral("keys.conf"), binds};
+        QTest::newRow("in a folder of included files")
+            << QStringLiteral("include conf.d/*")
+            << QStringList{QStringLiteral("conf.d/10-other"),
+                           QStringLiteral("bindsym Mod4+d exec true other\n"),
+                           QStringLiteral("conf.d/20-keys"), binds};
+        // sway's home is not the program's.
+        QTest::newRow("in sway's home, named through a variable")
+            << QStringLiteral("set $keys keys.conf\ninclude ~/$keys")
+            << QStringList{QStringLiteral("sway-runtime/keys.conf"), binds};
+        QTest::newRow("as a bindcode (24 is Q)")
+            << QStringLiteral("bindcode Ctrl+Mod1+24 exec true users-own") << QStringList{};
+    }
+    void aBindingOfTheUsersOwnIsNeverTakenOver()
+    {
+        QFETCH(QString, config);
+        QFETCH(QStringList, files);
+        WaylandSession::Options options;
+        options.config = config;
+        for (qsizetype i = 0; i + 1 < files.size(); i += 2)
+            options.files.append({files.at(i), files.at(i + 1).toUtf8()});
+        WaylandSession session(options);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\nLoadMinimized=0\n"
+                                 "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }),
+                 tavolin.standardError().constData());
+        // The program's answer from sway comes within milliseconds.
+        QTest::qWait(500);
+        QVERIFY(session.key(QStringLiteral("q"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        QVERIFY2(session.waitUntil([&] { return session.eventLog().contains("users-own"); }),
+                 session.eventLog().constData());
+        QVERIFY(!session.eventLog().contains("nop tavolin"));
+        tavolin.sendTerm();
+        QCOMPARE(tavolin.waitForExit(), 0);
+        QVERIFY(session.key(QStringLiteral("q"), {QStringLiteral("ctrl"), QStringLiteral("alt")}));
+        QVERIFY(session.waitUntil([&] { return session.eventLog().count("users-own") >= 2; }));
+    }
+
+    // `swaymsg reload` drops the bindings made at run time: the hotkey is
+    // bound again, unless the new configuration binds the combination itself.
+    void aReloadBindsTheHotkeyAgain()
+    {
+        WaylandSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\nAllowHotKey=1\nHotKey=Ctrl+Alt+Q\n"
+                                 "ExitOnESC=1\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(waitForName(session), tavolin.standardError().constData());
+        // The rig's keyboard may lose the first combination after a reload
+        // (sway sets its keymap up again): pressed until it comes.
+        const auto summonAndHide = [&] {
+            const bool shown = session.waitUntil(
+                [&] {
+                    session.key(QStringLiteral("q"),
+                                {QStringLiteral("ctrl"), QStringLiteral("alt")});
+                    return session.waitUntil(
+                        [&] { return isFocusedView(session.viewOf(tavolin.pid())); }, 1000);
+                },
+                10000);
+            return shown && session.key(QStringLiteral("Escape")) &&
+                   session.waitUntil([&] { return session.viewOf(tavolin.pid()).isEmpty(); });
+        };
+        QVERIFY2(summonAndHide(), tavolin.standardError().constData());
+
+        QVERIFY(session.command(QStringLiteral("reload")));
+        QVERIFY(session.waitUntil([&] { return session.eventLog().contains("\"reload\""); }));
+        QVERIFY2(summonAndHide(), tavolin.standardError().constData());
+
+        // The user binds the combination and reloads: it is theirs now.
+        QFile config(session.configPath());
+        QVERIFY(config.open(QIODevice::Append));
+        config.write("bindsym Ctrl+Mod1+q exec true users-own\n");
+        config.close();
+        const qsizetype reloads = session.eventLog().count("\"reload\"");
+        QVERIFY(session.command(QStringLiteral("reload")));
+        QVERIFY(
+            session.waitUntil([&] { return session.eventLog().count("\"reload\"") > reloads; }));
+        // The program finds the combination taken: with its hotkey gone, the
+        // hidden window comes back to stay reachable.
+        QVERIFY2(session.waitUntil([&] { return !session.viewOf(tavolin.pid()).isEmpty(); }),
+                 tavolin.standardError().constData());
+        const qsizetype ours = session.eventLog().count("nop tavolin-open");
+        QVERIFY(session.waitUntil(
+            [&] {
+                session.key(QStringLiteral("q"), {QStringLiteral("ctrl"), QStringLiteral("alt")});
+                return session.waitUntil([&] { return session.eventLog().contains("users-own"); },
+                                         1000);
+            },
+            10000));
+        QCOMPARE(session.eventLog().count("nop tavolin-open"), ours);
+        tavolin.sendTerm();
+        QCOMPARE(tavolin.waitForExit(), 0);
+        // The user's binding was not removed at the end.
+        QVERIFY(session.command(QStringLiteral("unbindsym Ctrl+Mod1+q")));
+    }
+
     // A key that only the layout names (";" on a US keyboard) is read back
     // through the compositor's keymap, so the stored combination binds.
     void keyNamedByTheCompositorsKeymapBinds()
@@ -296,6 +501,57 @@ private Q_SLOTS:
         QVERIFY(!swayHadBinding(session, QStringLiteral("Ctrl+Mod1+semicolon")));
     }
 
+    // The chosen layout is a layout, not a place in the list: after the
+    // list changes order, "RUS" still switches to Russian, and the user's
+    // German comes back wherever it stands.
+    void theChosenLayoutFollowsAChangeOfTheList()
+    {
+        WaylandSession::Options options;
+        options.layouts = QStringLiteral("us,ru,de");
+        WaylandSession session(options);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        auto activeLayout = [&] {
+            return keyboardOf(session, 3).value(QLatin1String("xkb_active_layout_name")).toString();
+        };
+        const QString german = QStringLiteral("German");
+        const QString russian = QStringLiteral("Russian");
+        QVERIFY(session.command(QStringLiteral("input type:keyboard xkb_switch_layout 2")));
+        QVERIFY(session.waitUntil([&] { return activeLayout() == german; }));
+
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                                 "LoadMinimized=0\n"
+                                 "AllowHotKey=1\n"
+                                 "HotKey=Ctrl+Alt+Q\n"
+                                 "ExitOnESC=1\n"
+                                 "SwitchKeybLayout=1\n"
+                                 "SelKeybLayout=RUS\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }),
+                 tavolin.standardError().constData());
+        QVERIFY2(session.waitUntil([&] { return activeLayout() == russian; }),
+                 qPrintable(activeLayout()));
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY(session.waitUntil([&] { return session.viewOf(tavolin.pid()).isEmpty(); }));
+        QVERIFY2(session.waitUntil([&] { return activeLayout() == german; }),
+                 qPrintable(activeLayout()));
+
+        // Another order: German first, Russian last.
+        QVERIFY(session.setLayouts(QStringLiteral("de,us,ru")));
+        QVERIFY(session.waitUntil([&] { return activeLayout() == german; }));
+        const RunResult call = session.run(QStringLiteral("gdbus"), openCall);
+        QVERIFY2(call.ok(), call.err.constData());
+        QVERIFY(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }));
+        QVERIFY2(session.waitUntil([&] { return activeLayout() == russian; }),
+                 qPrintable(activeLayout()));
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY(session.waitUntil([&] { return session.viewOf(tavolin.pid()).isEmpty(); }));
+        QVERIFY2(session.waitUntil([&] { return activeLayout() == german; }),
+                 qPrintable(activeLayout()));
+        // Neither change brought up a message.
+        QCOMPARE(session.views().size(), 0);
+    }
+
     void forcedLayoutIsSwitchedLockedBackAndGivenBackThroughSway()
     {
         WaylandSession::Options options;
@@ -303,13 +559,7 @@ private Q_SLOTS:
         WaylandSession session(options);
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         auto activeLayout = [&] {
-            const QJsonArray inputs = session.swaymsg(QStringLiteral("get_inputs")).toArray();
-            for (const QJsonValue &input : inputs) {
-                const QJsonObject o = input.toObject();
-                if (o.value(QLatin1String("xkb_layout_names")).toArray().size() == 2)
-                    return o.value(QLatin1String("xkb_active_layout_index")).toInt();
-            }
-            return -1;
+            return keyboardOf(session, 2).value(QLatin1String("xkb_active_layout_index")).toInt(-1);
         };
         const QString switchTo = QStringLiteral("input type:keyboard xkb_switch_layout %1");
         // The user works in the Russian layout.

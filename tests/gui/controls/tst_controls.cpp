@@ -5,6 +5,7 @@
 #include "FloatSpinEdit.h"
 #include "HotKeyCaptureEdit.h"
 #include "LinkLabel.h"
+#include "WindowFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void sizes();
     void arrangement();
     void textsFitTheirPlaces();
+    void fittingFont_data();
+    void fittingFont();
     void catalogueList();
     void menus_data();
     void menus();
@@ -102,6 +105,7 @@ private Q_SLOTS:
     void waitShowsItsValue();
     void fileDialogs_data();
     void fileDialogs();
+    void emptyListSaysHowToAdd();
 };
 
 void TestControls::initTestCase()
@@ -509,6 +513,45 @@ void TestControls::textsFitTheirPlaces()
             header->sectionSize(0));
 }
 
+// A caption is narrowed as little as its place needs: a text that fits keeps
+// its font, one a little too wide keeps its face and size with its letters
+// closer, and only a much narrower place brings a narrower, smaller face,
+// never below a readable size.
+void TestControls::fittingFont_data()
+{
+    QTest::addColumn<QString>("text");
+    // The place as a share of the text's width in the window's font.
+    QTest::addColumn<qreal>("share");
+    QTest::addColumn<bool>("sameFace");
+    QTest::newRow("room to spare") << QStringLiteral("Time left") << 1.2 << true;
+    QTest::newRow("exactly its width") << QStringLiteral("With parameters") << 1.0 << true;
+    QTest::newRow("a few pixels short") << QStringLiteral("With parameters") << 0.96 << true;
+    QTest::newRow("a tenth short") << QStringLiteral("Time left") << 0.9 << false;
+    QTest::newRow("two fifths short") << QStringLiteral("Launch code") << 0.6 << false;
+}
+
+void TestControls::fittingFont()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, share);
+    QFETCH(bool, sameFace);
+    const QFont base = windowFont(QApplication::font());
+    const int width = int(QFontMetrics(base).horizontalAdvance(text) * share);
+    const QFont fitted = ::fittingFont(base, text, width);
+    QVERIFY2(QFontMetrics(fitted).horizontalAdvance(text) <= width,
+             qPrintable(QString::number(QFontMetrics(fitted).horizontalAdvance(text))));
+    QVERIFY(fitted.pixelSize() >= 8);
+    QCOMPARE(fitted.families(), base.families());
+    if (sameFace) {
+        QCOMPARE(fitted.pixelSize(), base.pixelSize());
+        QCOMPARE(fitted.stretch(), base.stretch());
+    } else {
+        QVERIFY(fitted.stretch() < 100 && fitted.stretch() >= 80);
+    }
+    if (share >= 1.0)
+        QCOMPARE(fitted, base);
+}
+
 void TestControls::catalogueList()
 {
     TMainForm &w = *m_form;
@@ -732,6 +775,38 @@ void TestControls::fileDialogs()
     QTEST(m_fake.dialogs.fileRequests.first().filter, "filter");
     QTEST(f->text(), "text");
     f->setText(QString());
+}
+
+// While the catalogue is empty the list shows how to add the first item,
+// drawn in the list itself (no row); the first item takes its place.
+void TestControls::emptyListSaysHowToAdd()
+{
+    FakePlatform fake;
+    TMainForm w(fake.bundle());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    CatalogueView *list = w.ItemsList;
+    QCOMPARE(w.Items->count(), 0);
+    QCOMPARE(list->model()->rowCount(), 0); // a picture, not a row
+    QVERIFY(list->showsEmptyHint());
+    QVERIFY(list->emptyHint().contains(QStringLiteral("\"Add new\"")));
+    const QString hint = list->emptyHint();
+    const QImage withHint = list->viewport()->grab().toImage();
+    list->setEmptyHint(QString());
+    const QImage blank = list->viewport()->grab().toImage();
+    QVERIFY2(withHint != blank, "the hint is not drawn in the list");
+    list->setEmptyHint(hint);
+    QCOMPARE(list->viewport()->grab().toImage(), withHint);
+
+    w.HotCombEdit->setText(QStringLiteral("ed"));
+    w.edAppFile->setText(QStringLiteral("/usr/bin/editor"));
+    QTest::mouseClick(w.AddItmBttn, Qt::LeftButton);
+    QCOMPARE(w.Items->count(), 1);
+    QVERIFY(!list->showsEmptyHint());
+    const QImage withRow = list->viewport()->grab().toImage();
+    list->setEmptyHint(QString());
+    QCOMPARE(list->viewport()->grab().toImage(), withRow); // nothing of the hint is left
+    list->setEmptyHint(hint);
 }
 
 QTEST_MAIN(TestControls)

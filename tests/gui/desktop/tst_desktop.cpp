@@ -45,19 +45,64 @@ QString reg(quint32 modifiers, quint32 key)
         .arg(key, 0, 16);
 }
 
+// Words of a text with blanks between them.
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '));
+}
+
+// Entries for XKB layout names in that order, each with its language's tag.
+QList<KeyboardLayouts::Entry> layoutsNamed(const QStringList &names)
+{
+    const QHash<QString, QString> tags{{QStringLiteral("us"), QStringLiteral("ENU")},
+                                       {QStringLiteral("ru"), QStringLiteral("RUS")},
+                                       {QStringLiteral("de"), QStringLiteral("DEU")},
+                                       {QStringLiteral("fr"), QStringLiteral("FRA")}};
+    QList<KeyboardLayouts::Entry> entries;
+    for (const QString &name : names)
+        entries.append(
+            {tags.value(name.section(QLatin1Char('('), 0, 0)), quint32(entries.size()), name});
+    return entries;
+}
+
+QList<KeyboardLayouts::Entry> usRuDe()
+{
+    return layoutsNamed(words("us ru de"));
+}
+
 // A window over the fakes, built with an empty settings folder of its own.
 struct Form
 {
     QTemporaryDir config;
     FakePlatform fake;
     std::unique_ptr<TMainForm> form;
+    QStringList loadMessages; // the texts of the messages the load showed
+
+    // Entries without a name are named by their text and place.
+    static QList<KeyboardLayouts::Entry> named(QList<KeyboardLayouts::Entry> layouts)
+    {
+        for (KeyboardLayouts::Entry &entry : layouts) {
+            if (entry.name.isEmpty())
+                entry.name = entry.text + QLatin1Char('#') + QString::number(entry.handle);
+        }
+        return layouts;
+    }
 
     explicit Form(QList<KeyboardLayouts::Entry> layouts = {{QStringLiteral("ENU"), 0},
-                                                           {QStringLiteral("RUS"), 1}})
+                                                           {QStringLiteral("RUS"), 1}},
+                  const QByteArray &ini = {})
     {
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        fake.layouts.layouts = layouts;
+        if (!ini.isEmpty()) {
+            QDir().mkpath(config.filePath(QStringLiteral("Tavolin")));
+            QFile file(config.filePath(QStringLiteral("Tavolin/tavolin.ini")));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(ini);
+        }
+        fake.layouts.layouts = named(layouts);
         form = std::make_unique<TMainForm>(fake.bundle());
+        for (const auto &message : std::as_const(fake.dialogs.messages))
+            loadMessages.append(message.text);
         fake.hotkeys.calls.clear();
         fake.dialogs.messages.clear();
         fake.layouts.activations.clear();
@@ -78,6 +123,17 @@ struct Form
         return form->AdditParamsEdit->hasFocus();
     }
     void focusCode() { form->Combination->setFocus(); }
+    // No entry is selected: the chosen layout went away at a refresh.
+    void chooseNothing()
+    {
+        const QList<KeyboardLayouts::Entry> all = fake.layouts.layouts;
+        form->lstLayoutsList->setCurrentRow(0);
+        fake.layouts.layouts.removeFirst();
+        form->btnReFreshLayoutsLstClick();
+        fake.layouts.layouts = all;
+        form->btnReFreshLayoutsLstClick();
+        QCOMPARE(selectedRow(), -1);
+    }
     QStringList entries() const
     {
         QStringList t;
@@ -449,20 +505,98 @@ private Q_SLOTS:
 
     // ---- the layout list ----
 
-    void refreshListsTheLayoutsWithoutASelection()
+    void refreshListsTheLayouts()
     {
         Form f({{QStringLiteral("ENU"), 0},
                 {QStringLiteral("RUS"), 1},
                 {QStringLiteral("RUS"), 7},
                 {QStringLiteral("DEUTSCH"), 3}});
-        f->lstLayoutsList->setCurrentRow(1);
+        f->lstLayoutsList->clearSelection();
         f->SetSettingsModified(false);
         QTest::mouseClick(f->btnReFreshLayoutsLst, Qt::LeftButton);
         QCOMPARE(f.entries(), (QStringList{QStringLiteral("ENU"), QStringLiteral("RUS"),
                                            QStringLiteral("RUS"), QStringLiteral("DEU")}));
-        QCOMPARE(f->lstLayoutsList->item(2)->data(Qt::UserRole).toUInt(), 7u);
         QCOMPARE(f.selectedRow(), -1);
         QVERIFY(!f->SettingsModified);
+    }
+
+    // The list changes (another order, a layout gone) and the user refreshes
+    // it: the chosen layout stays chosen where it now stands, or nothing is
+    // when it is gone.
+    void refreshKeepsTheChosenLayout_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QStringList>("after"); // names, in the new order
+        QTest::addColumn<int>("selected");
+        QTest::newRow("another order") << 1 << words("ru us de") << 0;
+        QTest::newRow("one added before it") << 2 << words("fr us ru de") << 3;
+        QTest::newRow("the same list") << 2 << words("us ru de") << 2;
+        QTest::newRow("its variant is another layout") << 1 << words("us ru(phonetic) de") << -1;
+        QTest::newRow("gone") << 1 << words("us de") << -1;
+        QTest::newRow("none chosen") << -1 << words("ru us de") << -1;
+    }
+    void refreshKeepsTheChosenLayout()
+    {
+        QFETCH(int, chosen);
+        QFETCH(QStringList, after);
+        QFETCH(int, selected);
+        Form f(usRuDe());
+        if (chosen >= 0)
+            f->lstLayoutsList->setCurrentRow(chosen);
+        else
+            f->lstLayoutsList->clearSelection();
+        f.fake.layouts.layouts = layoutsNamed(after);
+        QTest::mouseClick(f->btnReFreshLayoutsLst, Qt::LeftButton);
+        QCOMPARE(f.selectedRow(), selected);
+    }
+
+    // "RUS" stays Russian after the desktop's list changed under it: chosen
+    // at load, then the list reordered without a refresh.
+    void theChosenLayoutIsActivatedByWhatItIs()
+    {
+        Form f(usRuDe());
+        f->loadLayoutSetting(QStringLiteral("RUS"));
+        f->SwitchKeybLayout->setChecked(true);
+        f.fake.layouts.current = 2; // the user works in German
+        QVERIFY(f.showActive());
+        f.fake.layouts.layouts = layoutsNamed(words("ru us de"));
+        f.fake.layouts.current = 2;
+        f.focusCode();
+        QCOMPARE(f.fake.layouts.activations, QList<quint32>{0}); // "ru", now first
+        // The user's switch keys in the code field are undone to Russian.
+        f.fake.layouts.setCurrent(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.fake.layouts.current, 0u);
+        // The window goes: German, where it stands now, comes back; and
+        // after another change of the list, Russian comes with the window.
+        f->hideApplication();
+        QCOMPARE(f.fake.layouts.current, 2u);
+        f.fake.layouts.layouts = layoutsNamed(words("de us ru"));
+        f.fake.layouts.current = 0;
+        f->Open1Click();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QCOMPARE(f.fake.layouts.current, 2u);
+        f->hideApplication();
+        QCOMPARE(f.fake.layouts.current, 0u);
+    }
+
+    // A chosen layout that is no longer installed is not taken for another:
+    // its activation fails as a refused one does.
+    void aChosenLayoutThatWentActivatesNothing()
+    {
+        Form f(usRuDe());
+        f->loadLayoutSetting(QStringLiteral("RUS"));
+        f->SwitchKeybLayout->setChecked(true);
+        QVERIFY(f.showActive());
+        f.fake.layouts.layouts = layoutsNamed(words("us de"));
+        f.fake.layouts.current = 1; // German, now second
+        f.focusCode();
+        QVERIFY(f.fake.layouts.activations.isEmpty());
+        QCOMPARE(f.fake.layouts.current, 1u);
+        QCOMPARE(f.fake.dialogs.messages.size(), 1);
+        QCOMPARE(f.fake.dialogs.messages.first().text,
+                 QStringLiteral("Error keyboard layout switching\nCheck selected locale"));
+        QVERIFY(!f->SwitchKeybLayout->isChecked());
     }
 
     void refreshHoldsAtMostTenLayouts()
@@ -522,6 +656,37 @@ private Q_SLOTS:
         QCOMPARE(m.buttons, (QList<Dialogs::Button>{Dialogs::Button::Ok, Dialogs::Button::Cancel}));
     }
 
+    // The layout rows of a settings file as the load reads them, on a
+    // machine without a US layout: the box only for a choice that was lost.
+    void loadOfTheStoredLayoutRow_data()
+    {
+        QTest::addColumn<QByteArray>("row"); // "-": no settings file at all
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("no file: the first, quietly") << QByteArray("-") << 0 << false;
+        QTest::newRow("no key: the first, quietly") << QByteArray() << 0 << false;
+        QTest::newRow("a key that matches") << QByteArray("SelKeybLayout=rus\n") << 1 << false;
+        QTest::newRow("a key that matches nothing")
+            << QByteArray("SelKeybLayout=enu\n") << 0 << true;
+        QTest::newRow("an empty key matches nothing")
+            << QByteArray("SelKeybLayout=\n") << 0 << true;
+    }
+    void loadOfTheStoredLayoutRow()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(int, selected);
+        QFETCH(bool, box);
+        const QByteArray ini =
+            row == "-" ? QByteArray() : "[DovraneCommonSettings]\nSwitchKeybLayout=1\n" + row;
+        Form f(layoutsNamed(words("de ru")), ini);
+        QCOMPARE(f.selectedRow(), selected);
+        QStringList expected;
+        if (box)
+            expected.append(
+                QStringLiteral("Missing early selected keyboard layout\nSelect other layout"));
+        QCOMPARE(f.loadMessages, expected);
+    }
+
     void withoutTheLayoutServiceTheLoadSaysNothing()
     {
         Form f(QList<KeyboardLayouts::Entry>{});
@@ -535,8 +700,7 @@ private Q_SLOTS:
     void saveSelectsEntryZeroWhenNoneIs()
     {
         Form f;
-        f->btnReFreshLayoutsLstClick();
-        QCOMPARE(f.selectedRow(), -1);
+        f.chooseNothing();
         QCOMPARE(f->layoutSettingForSave(), QStringLiteral("ENU"));
         QCOMPARE(f.selectedRow(), 0); // and the selection stays on screen
         f->lstLayoutsList->setCurrentRow(1);
@@ -560,7 +724,7 @@ private Q_SLOTS:
         QFETCH(int, selected);
         QFETCH(QList<quint32>, activations);
         Form f;
-        f->btnReFreshLayoutsLstClick();
+        f.chooseNothing();
         if (selected >= 0)
             f->lstLayoutsList->setCurrentRow(selected);
         f->SwitchKeybLayout->setChecked(option);
@@ -647,7 +811,7 @@ private Q_SLOTS:
     void withoutAChoiceTheFieldKeepsTheLayoutItFound()
     {
         Form f;
-        f->btnReFreshLayoutsLstClick(); // nothing selected
+        f.chooseNothing();
         f->SwitchKeybLayout->setChecked(true);
         f.fake.layouts.current = 1;
         QVERIFY(f.showActive());

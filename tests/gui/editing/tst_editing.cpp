@@ -672,10 +672,10 @@ private Q_SLOTS:
         CatalogueDriver d;
         d.fill(u"fo"_qs, u"cap"_qs, u"old"_qs, u"old params"_qs);
 
-        // Nothing chosen yet: the browse starts at the root; cancel changes nothing.
+        // Nothing chosen yet: the browse starts in the home folder; cancel changes nothing.
         d.fake.dialogs.folderAnswers.enqueue(std::nullopt);
         d.click(d.form->SpeedButton1);
-        QCOMPARE(d.fake.dialogs.folderRequests, QStringList{u"/"_qs});
+        QCOMPARE(d.fake.dialogs.folderRequests, QStringList{QDir::homePath()});
         QCOMPARE(d.editor(), (QStringList{u"fo"_qs, u"cap"_qs, u"old"_qs, u"old params"_qs}));
 
         // A chosen folder: "explorer.exe" and the path, unquoted.
@@ -694,11 +694,11 @@ private Q_SLOTS:
         d.click(d.form->AddItmBttn);
         QCOMPARE(d.model().item(0), item(u"fo"_qs, u"cap"_qs, u"explorer.exe"_qs, withBlank));
 
-        // A folder that is gone: the root again.
+        // A folder that is gone: the home folder again.
         QVERIFY(QDir(withBlank).removeRecursively());
         d.fake.dialogs.folderAnswers.enqueue(std::nullopt);
         d.click(d.form->SpeedButton1);
-        QCOMPARE(d.fake.dialogs.folderRequests.last(), u"/"_qs);
+        QCOMPARE(d.fake.dialogs.folderRequests.last(), QDir::homePath());
     }
 
     // In edit mode the folder goes into the row with Update.
@@ -744,6 +744,48 @@ private Q_SLOTS:
             d.click(d.form->AddItmBttn);
             QCOMPARE(d.model().item(0).AppName, chosen);
         }
+    }
+
+    // A desktop entry chosen as the file gives its application's name as the
+    // caption, when no caption is typed yet.
+    void desktopEntryNamesTheCaption_data()
+    {
+        QTest::addColumn<QString>("caption"); // typed before the browse
+        QTest::addColumn<QString>("file");    // in the test's folder
+        QTest::addColumn<bool>("fileField");  // the file field, else the parameters
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("entry, no caption")
+            << QString() << u"editor.desktop"_qs << true << u"Example Editor"_qs;
+        QTest::newRow("entry, caption typed")
+            << u"mine"_qs << u"editor.desktop"_qs << true << u"mine"_qs;
+        QTest::newRow("entry without a name")
+            << QString() << u"nameless.desktop"_qs << true << QString();
+        QTest::newRow("not an entry") << QString() << u"notes.txt"_qs << true << QString();
+        QTest::newRow("entry as a parameter")
+            << QString() << u"editor.desktop"_qs << false << QString();
+    }
+    void desktopEntryNamesTheCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, file);
+        QFETCH(bool, fileField);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const auto write = [&](const QString &name, const QByteArray &content) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        write(u"editor.desktop"_qs,
+              "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=true\n");
+        write(u"nameless.desktop"_qs, "[Desktop Entry]\nType=Application\nExec=true\n");
+        write(u"notes.txt"_qs, "[Desktop Entry]\nName=Not an entry\n");
+        CatalogueDriver d;
+        d.form->AppCaptionEdit->setText(caption);
+        d.fake.dialogs.fileAnswers.enqueue(dir.filePath(file));
+        d.click((fileField ? d.form->edAppFile : d.form->edAppParams)->browseButton());
+        QCOMPARE(d.form->AppCaptionEdit->text(), expected);
+        QCOMPARE((fileField ? d.form->edAppFile : d.form->edAppParams)->text(), dir.filePath(file));
     }
 
     // What the settings file holds after the editor's changes and a save,

@@ -65,8 +65,7 @@ class TestLookup : public QObject
 
     // One step of a script: "add:x", "bulk:a,b", "set:old>new" (the first
     // row of `old`), "del:x", "delrow:N", "sort:C" / "sort:Cd" (a header
-    // sort of column C, descending), "rows" (the reverse of the row order
-    // through a comparison of rows), "clear".
+    // sort of column C, descending), "clear".
     void apply(CatalogueModel &m, const QString &step)
     {
         const QString op = step.section(u':', 0, 0);
@@ -92,13 +91,6 @@ class TestLookup : public QObject
             m.removeItem(arg.toInt());
         } else if (op == QLatin1String("sort")) {
             m.sortRowsByColumn(arg.left(1).toInt(), arg.endsWith(u'd'));
-        } else if (op == QLatin1String("rows")) {
-            QHash<const LaunchItem *, int> rowOf;
-            for (int row = 0; row < m.count(); ++row)
-                rowOf.insert(&m.items().at(row), row);
-            m.sortRows([&](const LaunchItem *a, const LaunchItem *b) {
-                return rowOf.value(b) - rowOf.value(a);
-            });
         } else if (op == QLatin1String("clear")) {
             m.clear();
         } else {
@@ -128,7 +120,8 @@ private Q_SLOTS:
             << u"bulk:e,E,c,a,A,b;sort:1;add:q;sort:2;del:E;sort:1d"_qs;
         QTest::newRow("edits after a header sort")
             << u"bulk:e,c,a,d,b;sort:1;set:c>x;sort:2;add:f;sort:1d;del:e;delrow:1"_qs;
-        QTest::newRow("a comparison of rows") << u"bulk:e,c,a,d,B,b;rows;set:d>D;rows;del:B"_qs;
+        QTest::newRow("the code order reversed")
+            << u"bulk:e,c,a,d,B,b;sort:0d;set:d>D;sort:0d;del:B"_qs;
         QTest::newRow("clear and again") << u"bulk:a,b;clear;add:b;bulk:B,c"_qs;
     }
     void staysTrueThroughEdits()
@@ -144,15 +137,28 @@ private Q_SLOTS:
         }
     }
 
-    // A long random series over a few codes and their case variants.
+    // A long random series over a few codes and their case variants, and
+    // over many codes, so that the index grows, and loses entries amid
+    // others, well past its first size.
+    void staysTrueThroughARandomSeries_data()
+    {
+        QTest::addColumn<int>("moreCodes");
+        QTest::addColumn<int>("clearAbove"); // rows
+        QTest::newRow("a few codes") << 0 << 30;
+        QTest::newRow("many codes") << 300 << 400;
+    }
     void staysTrueThroughARandomSeries()
     {
+        QFETCH(int, moreCodes);
+        QFETCH(int, clearAbove);
         QRandomGenerator random(7);
-        const QStringList codes{u"a"_qs, u"A"_qs, u"ab"_qs, u"aB"_qs, u"b"_qs,
-                                u"c"_qs, u"C"_qs, u"d"_qs,  u"ę"_qs,  u"Ę"_qs};
+        QStringList codes{u"a"_qs, u"A"_qs, u"ab"_qs, u"aB"_qs, u"b"_qs,
+                          u"c"_qs, u"C"_qs, u"d"_qs,  u"ę"_qs,  u"Ę"_qs};
+        for (int i = 0; i < moreCodes; ++i)
+            codes << (i % 7 ? u"k"_qs : u"K"_qs) + QString::number(i);
         auto pick = [&] { return codes.at(random.bounded(int(codes.size()))); };
         CatalogueModel m;
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < 600 + 3 * moreCodes; ++i) {
             QString step;
             switch (random.bounded(7)) {
             case 0:
@@ -173,10 +179,10 @@ private Q_SLOTS:
                        (random.bounded(2) ? u"d"_qs : QString());
                 break;
             case 5:
-                step = u"rows"_qs;
+                step = u"sort:0d"_qs;
                 break;
             default:
-                step = m.count() > 30 ? u"clear"_qs : u"bulk:"_qs + pick() + u',' + pick();
+                step = m.count() > clearAbove ? u"clear"_qs : u"bulk:"_qs + pick() + u',' + pick();
                 break;
             }
             apply(m, step);

@@ -280,41 +280,38 @@ private Q_SLOTS:
         QFile::remove(GetSettingsFilePath());
     }
 
-    // The comparison of a column sort, row against row.
-    void comparesRowsForTheSort_data()
+    // Equal texts keep their order, small letters go before capitals, and a
+    // descending sort reverses the texts but not the rows with equal ones.
+    void headerSortKeepsEqualRowsInOrder_data()
     {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<int>("direction");
-        QTest::addColumn<int>("result"); // of (a, B) for the rows below
-        // a: "a" / "Zed" / "/b"    B: "B" / "abc" / "/a"
-        QTest::newRow("code ascending") << 0 << 1 << -1;
-        QTest::newRow("code descending") << 0 << 2 << 1;
-        QTest::newRow("caption ascending") << 1 << 1 << 1;
-        QTest::newRow("caption descending") << 1 << 2 << -1;
-        QTest::newRow("file ascending") << 2 << 1 << 1;
-        QTest::newRow("no sort yet") << 0 << 0 << 0;
-        QTest::newRow("parameters") << 3 << 1 << 0;
-        QTest::newRow("empty column") << 6 << 2 << 0;
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QString>("order");
+        // In code order: a3 b1 B2 c4.
+        QTest::newRow("caption") << u"1"_qs << u"B2 c4 a3 b1"_qs;
+        QTest::newRow("caption descending") << u"1,1"_qs << u"b1 a3 B2 c4"_qs;
+        QTest::newRow("file") << u"2"_qs << u"B2 b1 c4 a3"_qs;
+        QTest::newRow("file descending") << u"2,2"_qs << u"a3 b1 c4 B2"_qs;
+        QTest::newRow("caption, then file") << u"1,2"_qs << u"B2 c4 b1 a3"_qs;
+        QTest::newRow("code descending") << u"0,0"_qs << u"c4 B2 b1 a3"_qs;
     }
-    void comparesRowsForTheSort()
+    void headerSortKeepsEqualRowsInOrder()
     {
-        QFETCH(int, column);
-        QFETCH(int, direction);
-        QFETCH(int, result);
+        QFETCH(QString, clicks);
+        QFETCH(QString, order);
         CatalogueDriver d;
-        d.form->SortColumn = column;
-        d.form->SortDirection = direction;
-        const LaunchItem a{u"a"_qs, u"Zed"_qs, u"/b"_qs, u"-1"_qs};
-        const LaunchItem b{u"B"_qs, u"abc"_qs, u"/a"_qs, u"-2"_qs};
-        QCOMPARE(d.form->CompareItemsForSort(&a, &b, 0), result);
-        QCOMPARE(d.form->CompareItemsForSort(&b, &a, 0), -result);
-        QCOMPARE(d.form->CompareItemsForSort(&a, &a, 0), 0);
-        QCOMPARE(d.form->CompareItemsForSort(nullptr, &a, 0), 0);
-        QCOMPARE(d.form->CompareItemsForSort(&a, nullptr, 0), 0);
+        d.add(u"b1"_qs, u"Zed"_qs, u"/b"_qs, u"-1"_qs);
+        d.add(u"B2"_qs, u"abc"_qs, u"/a"_qs, u"-2"_qs);
+        d.add(u"a3"_qs, u"Abc"_qs, u"/c"_qs, u"-3"_qs);
+        d.add(u"c4"_qs, u"abc"_qs, u"/b"_qs, u"-4"_qs);
+        QCOMPARE(d.codes().join(u' '), u"a3 b1 B2 c4"_qs);
+        for (int c : parseClicks(clicks))
+            d.clickHeader(c);
+        QCOMPARE(d.codes().join(u' '), order);
     }
 
-    // A header click gives the order that a stable sort with
-    // CompareItemsForSort gives, equal keys and case variants included.
+    // A header click gives the order that a stable sort by the collation's
+    // comparison of the column's texts gives, equal keys and case variants
+    // included.
     void headerSortFollowsTheComparison_data()
     {
         QTest::addColumn<QString>("clicks");
@@ -340,10 +337,13 @@ private Q_SLOTS:
         for (int c : parseClicks(clicks)) {
             QList<LaunchItem> expected = d.model().items();
             d.clickHeader(c);
-            std::stable_sort(expected.begin(), expected.end(),
-                             [&](const LaunchItem &x, const LaunchItem &y) {
-                                 return d.form->CompareItemsForSort(&x, &y, 0) < 0;
-                             });
+            const int r = d.form->SortDirection == 2 ? -1 : 1;
+            std::stable_sort(
+                expected.begin(), expected.end(), [&](const LaunchItem &x, const LaunchItem &y) {
+                    return r * d.model().collation().compare(CatalogueModel::cellRef(x, c),
+                                                             CatalogueModel::cellRef(y, c)) <
+                           0;
+                });
             QCOMPARE(d.model().items(), expected);
         }
     }
@@ -419,13 +419,11 @@ private Q_SLOTS:
                 reference.removeAt(row);
             } else {
                 // A column sort by the file, descending.
-                auto compare = [](const LaunchItem *a, const LaunchItem *b) {
-                    return b->AppName.compare(a->AppName);
-                };
-                model.sortRows(compare);
-                std::stable_sort(
-                    reference.begin(), reference.end(),
-                    [&](const LaunchItem &a, const LaunchItem &b) { return compare(&a, &b) < 0; });
+                model.sortRowsByColumn(2, true);
+                std::stable_sort(reference.begin(), reference.end(),
+                                 [&](const LaunchItem &a, const LaunchItem &b) {
+                                     return collation.compare(b.AppName, a.AppName) < 0;
+                                 });
             }
             QCOMPARE(model.items(), reference);
         }
@@ -498,9 +496,7 @@ private Q_SLOTS:
         QCOMPARE(m.column(), 2);
         model.setItem(0, {u"z"_qs, u"4"_qs, {}, {}}); // a -> z moves to the end
         QCOMPARE(m.row(), 1);
-        model.sortRows([](const LaunchItem *a, const LaunchItem *b) {
-            return b->AppCaption.compare(a->AppCaption);
-        });
+        model.sortRowsByColumn(1, true);
         QCOMPARE(model.item(m.row()).AppCaption, u"1"_qs);
         QCOMPARE(m.row(), 3);
         model.setItem(m.row(),

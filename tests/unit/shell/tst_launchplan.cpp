@@ -29,6 +29,10 @@ private:
         return text.replace(QLatin1String("@TMP@"), m_root)
             .replace(QLatin1String("@HOME@"), m_home);
     }
+    static QString unquoted(const QString &text)
+    {
+        return text.startsWith(u'"') ? text.mid(1, text.size() - 2) : text;
+    }
     QString uriOf(const QString &path) const
     {
         return QUrl::fromLocalFile(fill(path)).toString(QUrl::FullyEncoded);
@@ -68,6 +72,37 @@ void TestLaunchPlan::initTestCase()
     makeFile(m_root + QLatin1String("/doc.txt"), false);
     makeFile(m_root + QLatin1String("/ab:cd"), false);
     makeFile(m_home + QLatin1String("/bin/tool"), true);
+    // Desktop entries, each a few keys of "[Desktop Entry]".
+    QVERIFY(root.mkpath(QStringLiteral("entries")));
+    const QList<std::pair<const char *, QByteArray>> entries{
+        {"app", "Type=Application\nName=App\nExec=app --new %F\n"},
+        {"absolute", "Type=Application\nName=Absolute\nExec=\"@TMP@/prog\" %u\n"},
+        {"nodisplay", "Type=Application\nName=Quiet\nExec=app\nNoDisplay=true\n"},
+        {"tryexec", "Type=Application\nName=T\nTryExec=app-helper\nExec=app\n"},
+        {"tryexec-missing", "Type=Application\nName=T\nTryExec=nothing-here\nExec=app\n"},
+        {"tryexec-absolute-missing", "Type=Application\nName=T\nTryExec=@TMP@/none\nExec=app\n"},
+        {"hidden", "Type=Application\nName=H\nExec=app\nHidden=true\n"},
+        {"exec-missing", "Type=Application\nName=M\nExec=not-installed %U\n"},
+        {"no-exec", "Type=Application\nName=N\n"},
+        {"dbus", "Type=Application\nName=D\nDBusActivatable=true\n"},
+        {"exec-unsplittable", "Type=Application\nName=U\nExec=app 'open\n"},
+        {"link", "Type=Link\nName=L\nURL=https://example.org/page\n"},
+        {"link-empty", "Type=Link\nName=L\n"},
+        {"directory", "Type=Directory\nName=Dir\n"},
+    };
+    for (const auto &[name, keys] : entries) {
+        QFile f(m_root + QLatin1String("/entries/") + QLatin1String(name) +
+                QLatin1String(".desktop"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\n" + fill(QString::fromUtf8(keys)).toUtf8());
+    }
+    makeFile(m_root + QLatin1String("/entries/not-an-entry.desktop"), false);
+    // Executable, as on a desktop folder: still an entry, not a program.
+    QVERIFY(QFile::copy(m_root + QLatin1String("/entries/app.desktop"),
+                        m_root + QLatin1String("/entries/executable.desktop")));
+    QVERIFY(QFile::setPermissions(m_root + QLatin1String("/entries/executable.desktop"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
     m_oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_root));
 }
@@ -213,6 +248,57 @@ void TestLaunchPlan::plan_data()
          s("https://example.org"));
     failure("explorer.exe with a missing folder", s("explorer.exe"), s("@TMP@/nothing"), none,
             s("does not exist"));
+
+    // Desktop entries start the application they describe; the parameters are
+    // the files (as their addresses) and addresses it takes.
+    auto entry = [&](const char *tag, const QString &file, const QString &params,
+                     const QStringList &onPath, const QStringList &uris) {
+        QTest::newRow(tag) << file << params << onPath << Kind::LaunchEntry << file << uris
+                           << QString() << QString();
+    };
+    const QStringList app{s("app"), s("app-helper")};
+    entry("entry without parameters", s("@TMP@/entries/app.desktop"), s(""), app, none);
+    entry("entry with files and an address", s("@TMP@/entries/app.desktop"),
+          s("doc.txt '@TMP@/with blank' ~/bin/tool https://example.org/?q=1"), app,
+          {s("@@TMP@/doc.txt"), s("@@TMP@/with blank"), s("@@HOME@/bin/tool"),
+           s("https://example.org/?q=1")});
+    entry("entry with a file that is not there yet", s("@TMP@/entries/app.desktop"), s("new.txt"),
+          app, {s("@@TMP@/new.txt")});
+    entry("entry with an absolute program", s("@TMP@/entries/absolute.desktop"), s(""), none, none);
+    entry("executable entry", s("@TMP@/entries/executable.desktop"), s(""), app, none);
+    entry("entry hidden from menus still starts", s("@TMP@/entries/nodisplay.desktop"), s(""), app,
+          none);
+    entry("entry whose TryExec is there", s("@TMP@/entries/tryexec.desktop"), s(""), app, none);
+    entry("D-Bus activated entry", s("@TMP@/entries/dbus.desktop"), s(""), none, none);
+    entry("entry named with quotes", s("\"@TMP@/entries/app.desktop\""), s(""), app, none);
+    QTest::newRow("installed entry by its file name")
+        << s("app.desktop") << s("doc.txt") << app << Kind::LaunchEntry
+        << s("@TMP@/entries/app.desktop") << QStringList{s("@@TMP@/doc.txt")} << QString()
+        << QString();
+    failure("file name of no installed entry", s("nothing-installed.desktop"), s(""), app,
+            s("no program of that name is on the PATH"));
+    open("link entry opens its address", s("@TMP@/entries/link.desktop"), s("x"), none,
+         s("https://example.org/page"));
+    failure("entry whose TryExec is missing", s("@TMP@/entries/tryexec-missing.desktop"), s(""),
+            app, s("\"nothing-here\" (TryExec), is not installed"));
+    failure("entry whose TryExec path is missing",
+            s("@TMP@/entries/tryexec-absolute-missing.desktop"), s(""), app,
+            s("(TryExec), is not installed"));
+    failure("deleted entry", s("@TMP@/entries/hidden.desktop"), s(""), app, s("Hidden=true"));
+    failure("entry whose program is missing", s("@TMP@/entries/exec-missing.desktop"), s(""), app,
+            s("\"not-installed\", is not installed"));
+    failure("entry without a command", s("@TMP@/entries/no-exec.desktop"), s(""), app,
+            s("names no program to start"));
+    failure("entry whose command cannot be split", s("@TMP@/entries/exec-unsplittable.desktop"),
+            s(""), app, s("cannot be split"));
+    failure("entry with unsplittable parameters", s("@TMP@/entries/app.desktop"), s("'x"), app,
+            s("Its parameters cannot be split"));
+    failure("link without an address", s("@TMP@/entries/link-empty.desktop"), s(""), none,
+            s("without an address"));
+    failure("folder entry", s("@TMP@/entries/directory.desktop"), s(""), none,
+            s("of type \"Directory\""));
+    failure("not a desktop entry", s("@TMP@/entries/not-an-entry.desktop"), s(""), none,
+            s("not a desktop entry that can be read"));
 }
 
 void TestLaunchPlan::plan()
@@ -233,6 +319,11 @@ void TestLaunchPlan::plan()
         asked.append(name);
         return onPath.contains(name) ? QLatin1String("/fakebin/") + name : QString();
     };
+    // The test's entries folder stands for the applications folders.
+    env.findApplication = [&](const QString &name) {
+        const QString path = m_root + QLatin1String("/entries/") + name;
+        return QFileInfo::exists(path) ? path : QString();
+    };
 
     const LaunchPlan plan = planLaunch(fill(file), fill(params), env);
     QCOMPARE(plan.kind, kind);
@@ -246,6 +337,14 @@ void TestLaunchPlan::plan()
     case Kind::OpenWithDefault:
         QCOMPARE(plan.uri, uri.startsWith(u'@') ? uriOf(uri) : uri);
         break;
+    case Kind::LaunchEntry: {
+        QCOMPARE(plan.program, fill(unquoted(program)));
+        QStringList uris;
+        for (const QString &a : std::as_const(argv))
+            uris.append(a.startsWith(QLatin1String("@@")) ? uriOf(a.mid(1)) : a);
+        QCOMPARE(plan.uris, uris);
+        break;
+    }
     case Kind::Fail:
         QVERIFY2(plan.reason.contains(reason), qPrintable(plan.reason));
         break;

@@ -32,6 +32,9 @@ private Q_SLOTS:
     void scriptWithoutInterpreterLine();
     void defaultHandler_data();
     void defaultHandler();
+    void handlerIsDetached();
+    void desktopEntryStartsItsApplication_data();
+    void desktopEntryStartsItsApplication();
     void cannotOpen_data();
     void cannotOpen();
 
@@ -75,6 +78,20 @@ void writeFile(const QString &path, const QByteArray &data, QFileDevice::Permiss
 }
 constexpr auto readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr auto executable = readWrite | QFileDevice::ExeOwner;
+
+// Started detached: a session of its own, our child (reaped by us), the
+// standard streams on /dev/null and nothing from 3 up: none of Qt's, GLib's
+// or ours.
+void verifyDetached(const E2E::Record &record)
+{
+    QVERIFY(record.pid != 0);
+    QCOMPARE(record.sessionId, record.pid);
+    QVERIFY(record.sessionId != ::getsid(0));
+    QCOMPARE(record.parentPid, qint64(::getpid()));
+    QCOMPARE(record.descriptors,
+             (QStringList{QStringLiteral("0=/dev/null"), QStringLiteral("1=/dev/null"),
+                          QStringLiteral("2=/dev/null")}));
+}
 
 // The processes whose parent we are and that have ended without being reaped.
 QList<qint64> zombieChildren()
@@ -146,6 +163,24 @@ void TestXdgShell::initTestCase()
     writeFile(m_root + QLatin1String("/cwd/blob.tavolinunknown"),
               QByteArray("\x7f\x01\x02\x00\xff", 5), readWrite);
     writeFile(m_root + QLatin1String("/cwd/broken"), "#!/nonexistent/interpreter\n", executable);
+    // Desktop entries of the user's applications folder, each starting the recorder.
+    const QByteArray recorder = QFile::encodeName(E2E::Recorder::path());
+    const QList<std::pair<const char *, QByteArray>> entries{
+        {"files", "Exec=" + recorder + " --files %F\n"},
+        {"file", "Exec=tavolin-recorder --one %f\n"},
+        {"uris", "Exec=tavolin-recorder --uris %U\n"},
+        {"plain", "Exec=tavolin-recorder 'fixed arg' \"two words\"\n"},
+        {"quiet", "Exec=tavolin-recorder quiet\nNoDisplay=true\n"},
+        {"tryexec", "Exec=tavolin-recorder t\nTryExec=tavolin-recorder\n"},
+        {"hidden", "Exec=tavolin-recorder\nHidden=true\n"},
+        {"tryexec-missing", "Exec=tavolin-recorder\nTryExec=tavolin-no-such-program\n"},
+        {"exec-missing", "Exec=tavolin-no-such-program %U\n"},
+    };
+    for (const auto &[name, keys] : entries)
+        writeFile(m_root + QLatin1String("/data/applications/tavolin-entry-") +
+                      QLatin1String(name) + QLatin1String(".desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Entry " + QByteArray(name) + "\n" + keys,
+                  readWrite);
 
     m_oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_root + QLatin1String("/cwd")));
@@ -243,17 +278,11 @@ void TestXdgShell::programIsDetached()
     const E2E::Record record = waitForRecord(out);
     ::close(fd);
     QVERIFY(m_dialogs.messages.isEmpty());
-    QVERIFY(record.pid != 0);
     QCOMPARE(record.arguments, QStringList{QStringLiteral("x")});
-    QCOMPARE(record.sessionId, record.pid); // a session of its own
-    QVERIFY(record.sessionId != ::getsid(0));
-    QCOMPARE(record.parentPid, qint64(::getpid())); // our child, reaped by us
+    verifyDetached(record); // the marker included
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(record.cwd, QDir::currentPath());
-    // The standard streams on /dev/null and nothing from 3 up: neither the marker
-    // nor any descriptor of Qt, GLib or ours.
-    QCOMPARE(record.descriptors,
-             (QStringList{QStringLiteral("0=/dev/null"), QStringLiteral("1=/dev/null"),
-                          QStringLiteral("2=/dev/null")}));
     QCOMPARE(record.blockedSignals, QStringLiteral("0000000000000000"));
     // glibc's posix_spawn leaves its two own signals (32 and 33, below
     // SIGRTMIN, which no program reaches through glibc) ignored; every other
@@ -345,6 +374,82 @@ void TestXdgShell::defaultHandler()
     }
 }
 
+// What the desktop's handler starts is detached as the programs we spawn are.
+void TestXdgShell::handlerIsDetached()
+{
+    const QByteArray marker = QFile::encodeName(m_root + QLatin1String("/marker-handler"));
+    const int fd = ::open(marker.constData(), O_RDWR | O_CREAT, 0600);
+    QVERIFY(fd >= 0);
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    QCOMPARE(::sigprocmask(SIG_BLOCK, &blocked, &before), 0);
+    const QString out = nextRecord();
+    m_shell.open(QStringLiteral("notes.txt"), QString(), Shell::ShowMode::Normal);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    const E2E::Record record = waitForRecord(out);
+    ::close(fd);
+    QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
+    verifyDetached(record); // the marker included
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(record.blockedSignals, QStringLiteral("0000000000000000"));
+    QCOMPARE(record.ignoredSignals, QStringLiteral("0000000000000000"));
+    QTRY_VERIFY_WITH_TIMEOUT(zombieChildren().isEmpty(), 10000);
+}
+
+void TestXdgShell::desktopEntryStartsItsApplication_data()
+{
+    // In the user's applications folder; "=name": given by its file name alone.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("params");
+    // "@..." a path (GIO gives a local file as its path, for %u and %U too)
+    QTest::addColumn<QStringList>("args");
+    auto s = [](const char *text) { return QString::fromUtf8(text); };
+
+    QTest::newRow("files") << s("files") << s("notes.txt 'a file.txt'")
+                           << QStringList{s("--files"), s("@TMP@/cwd/notes.txt"),
+                                          s("@TMP@/cwd/a file.txt")};
+    QTest::newRow("no parameters") << s("files") << s("") << QStringList{s("--files")};
+    QTest::newRow("one file") << s("file") << s("~/rec")
+                              << QStringList{s("--one"), s("@TMP@/home/rec")};
+    QTest::newRow("addresses") << s("uris") << s("https://example.org/a?b=c notes.txt")
+                               << QStringList{s("--uris"), s("https://example.org/a?b=c"),
+                                              s("@TMP@/cwd/notes.txt")};
+    QTest::newRow("fixed arguments")
+        << s("plain") << s("") << QStringList{s("fixed arg"), s("two words")};
+    QTest::newRow("hidden from menus") << s("quiet") << s("") << QStringList{s("quiet")};
+    QTest::newRow("TryExec there") << s("tryexec") << s("") << QStringList{s("t")};
+    // Named by its file name alone, it is found in the applications folders.
+    QTest::newRow("by its file name") << s("=tavolin-entry-plain.desktop") << s("")
+                                      << QStringList{s("fixed arg"), s("two words")};
+}
+
+void TestXdgShell::desktopEntryStartsItsApplication()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, params);
+    QFETCH(QStringList, args);
+
+    const QString out = nextRecord();
+    const QString folder = m_root + QLatin1String("/data/applications/");
+    const QString file = entry.startsWith(u'=') ? entry.mid(1)
+                                                : folder + QLatin1String("tavolin-entry-") + entry +
+                                                      QLatin1String(".desktop");
+    m_shell.open(file, params, Shell::ShowMode::Normal);
+    QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.value(0).text));
+    const E2E::Record record = waitForRecord(out);
+    QVERIFY(record.pid != 0);
+    QStringList expected;
+    for (const QString &a : std::as_const(args))
+        expected.append(fill(a));
+    QCOMPARE(record.arguments, expected);
+    verifyDetached(record); // like every program we start
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(zombieChildren().isEmpty(), 10000);
+}
+
 void TestXdgShell::cannotOpen_data()
 {
     QTest::addColumn<QString>("file");
@@ -365,6 +470,15 @@ void TestXdgShell::cannotOpen_data()
         << QStringLiteral("No program is set to open \"tavolinnohandler:\" addresses.");
     QTest::newRow("document nothing handles")
         << QStringLiteral("blob.tavolinunknown") << QString() << QString();
+    QTest::newRow("deleted desktop entry")
+        << QStringLiteral("@TMP@/data/applications/tavolin-entry-hidden.desktop") << QString()
+        << QStringLiteral("marked as deleted");
+    QTest::newRow("desktop entry whose TryExec is missing")
+        << QStringLiteral("@TMP@/data/applications/tavolin-entry-tryexec-missing.desktop")
+        << QString() << QStringLiteral("\"tavolin-no-such-program\" (TryExec), is not installed");
+    QTest::newRow("desktop entry whose program is missing")
+        << QStringLiteral("@TMP@/data/applications/tavolin-entry-exec-missing.desktop")
+        << QStringLiteral("x") << QStringLiteral("\"tavolin-no-such-program\", is not installed");
 }
 
 void TestXdgShell::cannotOpen()

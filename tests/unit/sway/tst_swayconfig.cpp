@@ -4,7 +4,10 @@
 #include "sway/SwayConfig.h"
 #include "sway/SwayHotkeyService.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <initializer_list>
 
 class TestSwayConfig : public QObject
 {
@@ -58,6 +61,147 @@ private Q_SLOTS:
         QFETCH(QString, combination);
         QFETCH(bool, bound);
         QCOMPARE(SwayConfig::bindsCombination(config, combination), bound);
+    }
+
+    // bindcode lines count by the key their code gives in the keymap's
+    // first layout (here a US one: 24 is q, 26 is e).
+    void bindcodeLines_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<bool>("bound");
+        auto row = [](const char *name, const char *config, bool bound) {
+            QTest::newRow(name) << QString::fromUtf8(config) << bound;
+        };
+        row("the same key by its code", "bindcode Ctrl+Mod1+24 exec x\n", true);
+        row("flags that bind the same, modifiers reordered",
+            "bindcode --no-warn Mod1+Control+24 exec x\n", true);
+        row("another key", "bindcode Ctrl+Mod1+26 exec x\n", false);
+        row("other modifiers", "bindcode Mod4+24 exec x\n", false);
+        row("on release: a binding of its own", "bindcode --release Ctrl+Mod1+24 exec x\n", false);
+        row("a code from a variable", "set $q 24\nbindcode Ctrl+Mod1+$q exec x\n", true);
+        row("binding block", "bindcode {\n  Mod4+26 exec y\n  Ctrl+Mod1+24 exec x\n}\n", true);
+        row("not a number", "bindcode Ctrl+Mod1+q exec x\n", false);
+    }
+    void bindcodeLines()
+    {
+        QFETCH(QString, config);
+        QFETCH(bool, bound);
+        SwayConfig::Context context;
+        context.keyOfCode = [](quint32 code) {
+            return code == 24 ? QStringLiteral("q") : code == 26 ? QStringLiteral("e") : QString();
+        };
+        QCOMPARE(SwayConfig::bindsCombination(config, QStringLiteral("Ctrl+Mod1+q"), context),
+                 bound);
+    }
+
+    // Included files, as sway finds them: next to the file that includes
+    // them, with wildcards, "~", the environment's and the configuration's
+    // variables; each file read at its place, once.
+    void includedFiles_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QStringList>("files"); // name, text, name, text...
+        QTest::addColumn<QString>("combination");
+        QTest::addColumn<bool>("bound");
+        const char *q = "Ctrl+Mod1+q";
+        const char *binds = "bindsym Ctrl+Mod1+q exec x\n";
+        const char *other = "bindsym Mod4+d exec y\n";
+        auto row = [](const char *name, const char *config,
+                      std::initializer_list<const char *> files, const char *combination,
+                      bool bound) {
+            QStringList texts;
+            for (const char *text : files)
+                texts.append(QString::fromUtf8(text));
+            QTest::newRow(name) << QString::fromUtf8(config) << texts
+                                << QString::fromUtf8(combination) << bound;
+        };
+        row("next to the main file", "include extra.conf\n", {"extra.conf", binds}, q, true);
+        row("wildcards", "include conf.d/*\n", {"conf.d/10-other", other, "conf.d/20-binds", binds},
+            q, true);
+        row("a configuration variable", "set $dir conf.d\ninclude $dir/binds\n",
+            {"conf.d/binds", binds}, q, true);
+        row("an environment variable", "include $SWAYTEST/extra\n", {"extra", binds}, q, true);
+        row("braces around it", "include ${SWAYTEST}/extra\n", {"extra", binds}, q, true);
+        row("the home folder", "include ~/extra\n", {"extra", binds}, q, true);
+        row("nested, next to the file that includes it", "include sub/a.conf\n",
+            {"sub/a.conf", "include b.conf\n", "sub/b.conf", binds}, q, true);
+        row("a variable of the main file", "set $mod Mod4\ninclude extra\n",
+            {"extra", "bindsym $mod+d exec y\n"}, "Mod4+d", true);
+        row("a variable of the included file", "include vars\nbindsym $mod+d exec y\n",
+            {"vars", "set $mod Mod4\n"}, "Mod4+d", true);
+        row("free in every file", "include extra.conf\n", {"extra.conf", other}, q, false);
+        row("a file that includes itself", "include loop\n", {"loop", "include loop\n"}, q, false);
+        row("a file that is not there", "include missing.conf\n", {"extra.conf", binds}, q, false);
+        row("another mode in the included file", "include modes\n",
+            {"modes", "mode \"resize\" {\n  bindsym Ctrl+Mod1+q mode default\n}\n"}, q, false);
+        row("commented out", "# include extra.conf\n", {"extra.conf", binds}, q, false);
+    }
+    void includedFiles()
+    {
+        QFETCH(QString, config);
+        QFETCH(QStringList, files);
+        QFETCH(QString, combination);
+        QFETCH(bool, bound);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (qsizetype i = 0; i + 1 < files.size(); i += 2) {
+            const QString path = dir.filePath(files.at(i));
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(files.at(i + 1).toUtf8());
+        }
+        const QString main = dir.filePath(QStringLiteral("config"));
+        QFile file(main);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(config.toUtf8());
+        file.close();
+        SwayConfig::Context context;
+        context.path = main;
+        context.environment = {{QStringLiteral("SWAYTEST"), dir.path()},
+                               {QStringLiteral("HOME"), dir.path()}};
+        QCOMPARE(SwayConfig::bindsCombination(config, combination, context), bound);
+    }
+
+    // Without the main file's place, includes are not followed.
+    void includesWithoutAPlace()
+    {
+        QCOMPARE(SwayConfig::bindsCombination(QStringLiteral("include /nonexistent/*\n"),
+                                              QStringLiteral("Ctrl+Mod1+q")),
+                 false);
+    }
+
+    // The main file of a running sway: the one its command line names.
+    void mainConfigPathFromTheCommandLine()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sway.conf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bindsym Mod4+d exec y\n");
+        file.close();
+        // A process started with that option.
+        QProcess sleeper;
+        sleeper.start(QStringLiteral("perl"), {QStringLiteral("-e"), QStringLiteral("sleep 10"),
+                                               QStringLiteral("--"), QStringLiteral("-c"), path});
+        QVERIFY(sleeper.waitForStarted());
+        // (Asked again until the child runs the program, which it may not yet
+        // when it counts as started.)
+        QTRY_COMPARE(SwayConfig::mainConfigPath(QString(), sleeper.processId(), {}), path);
+        sleeper.kill();
+        sleeper.waitForFinished();
+        // Else sway's own places, in its order.
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("xdg/sway"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("home/.i3"))));
+        for (const char *name : {"xdg/sway/config", "home/.i3/config"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QHash<QString, QString> environment{
+            {QStringLiteral("HOME"), dir.filePath(QStringLiteral("home"))},
+            {QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("xdg"))}};
+        QCOMPARE(SwayConfig::mainConfigPath(QString(), 0, environment),
+                 dir.filePath(QStringLiteral("xdg/sway/config")));
     }
 
     void combinationText_data()

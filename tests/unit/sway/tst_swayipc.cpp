@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -155,14 +156,25 @@ void TestSwayIpc::commandsAndReplies()
     SwayIpc ipc(socketPath());
     QVERIFY(ipc.isConnected());
 
-    QString error;
-    QVERIFY(ipc.runCommand(QStringLiteral("nop a; nop б"), &error));
-    QVERIFY(!ipc.runCommand(QStringLiteral("nop a; bogus"), &error));
-    QCOMPARE(error, QStringLiteral("Unknown command 'bogus'"));
-    const QJsonArray inputs = ipc.inputs();
+    // All three asked at once; the answers come to each in turn.
+    QList<std::pair<bool, QString>> commands;
+    QJsonArray inputs;
+    bool inputsCame = false;
+    const auto command = [&](bool ok, const QString &error) { commands.append({ok, error}); };
+    ipc.runCommand(QStringLiteral("nop a; nop б"), command);
+    ipc.runCommand(QStringLiteral("nop a; bogus"), command);
+    ipc.inputs([&](const QJsonArray &answer) {
+        inputs = answer;
+        inputsCame = true;
+    });
+    QVERIFY(commands.isEmpty()); // nothing is waited for
+    QTRY_VERIFY(inputsCame);
+    QCOMPARE(commands, (QList<std::pair<bool, QString>>{
+                           {true, QString()}, {false, QStringLiteral("Unknown command 'bogus'")}}));
     QCOMPARE(inputs.size(), 1);
     QCOMPARE(inputs.at(0).toObject().value(QLatin1String("identifier")).toString(),
              QStringLiteral("1:1:kbd"));
+    QVERIFY(ipc.isConnected());
 
     QCOMPARE(received.size(), 3);
     QCOMPARE(received.at(0).first, quint32(SwayIpc::RunCommand));
@@ -206,15 +218,23 @@ void TestSwayIpc::serverThatDoesNotAnswer()
     QVERIFY(sway.isListening());
     SwayIpc ipc(socketPath());
     QVERIFY(ipc.isConnected());
-    QElapsedTimer waited;
-    waited.start();
-    QString error;
-    QVERIFY(!ipc.runCommand(QStringLiteral("nop"), &error));
-    QCOMPARE(error, QStringLiteral("sway did not answer"));
-    QVERIFY(waited.elapsed() < 10000);
+    QSignalSpy lost(&ipc, &SwayIpc::disconnected);
+    std::optional<std::pair<bool, QString>> answer;
+    ipc.runCommand(QStringLiteral("nop"),
+                   [&](bool ok, const QString &error) { answer = std::pair(ok, error); });
+    // The request is out and nothing waits for it.
+    QVERIFY(!answer);
+    QVERIFY(ipc.isConnected());
+    // Unanswered for long: sway is taken as gone, and the request learns it.
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), SwayIpc::ReplyTimeoutMs * 3);
+    QCOMPARE(*answer, std::pair(false, QStringLiteral("sway did not answer")));
+    QCOMPARE(lost.size(), 1);
     // A reply that may still come half would be read as the next one's.
     QVERIFY(!ipc.isConnected());
-    QVERIFY(ipc.configText().isEmpty());
+    std::optional<QString> config;
+    ipc.configText([&](const QString &text) { config = text; });
+    QTRY_VERIFY(config.has_value());
+    QVERIFY(config->isEmpty());
 }
 
 void TestSwayIpc::noServer()

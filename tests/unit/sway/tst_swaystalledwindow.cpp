@@ -1,0 +1,68 @@
+// The window over sway's backends while sway takes requests and never
+// answers: the hotkey's Apply, the tray click and a typed code work at once,
+// and the hotkey's fate is said when sway is taken as gone.
+#include "CatalogueModel.h"
+#include "Exec.h"
+#include "FakePlatform.h"
+#include "HotKeyCaptureEdit.h"
+#include "SilentSway.h"
+#include "sway/SwayHotkeyService.h"
+#include "sway/SwayIpc.h"
+#include "sway/SwayKeyboardLayouts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSwayStalledWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void nothingWaitsForSway()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        qputenv("HOME", home.path().toLocal8Bit());
+        const QString socket = home.filePath(QStringLiteral("sway-ipc.sock"));
+        SilentSway sway(socket);
+        QVERIFY(sway.isListening());
+        auto ipc = std::make_shared<SwayIpc>(socket);
+        SwayHotkeyService hotkeys(ipc);
+        SwayKeyboardLayouts layouts(ipc);
+        FakePlatform fake;
+        const Platform platform{fake.shell, fake.dialogs,  fake.tray,  hotkeys,
+                                layouts,    fake.keyNames, fake.clock, fake.parking};
+        TMainForm form(platform);
+        form.Items->addItem({QStringLiteral("ab"), QStringLiteral("ab"), QStringLiteral("/bin/ab"),
+                             QStringLiteral("-x")});
+        form.TimeCheckBox->setChecked(false);
+
+        // Apply: sway is asked, the answer is not waited for.
+        form.AllowHotKeySwitch->setChecked(true);
+        QTest::keyClick(form.HotKeyEdit, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+        form.ApplyNewHotKeyClick();
+        QVERIFY(fake.dialogs.messages.isEmpty());
+        QTRY_COMPARE(sway.received(SwayIpc::GetConfig), 1);
+
+        // The tray icon brings the window, and a code runs.
+        fake.tray.click();
+        QTRY_VERIFY(form.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClicks(form.Combination, QStringLiteral("ab"));
+        QTest::keyClick(form.Combination, Qt::Key_Return);
+        QCOMPARE(fake.shell.launches.size(), 1);
+        QCOMPARE(fake.shell.launches.first().file, QStringLiteral("/bin/ab"));
+        QVERIFY(fake.dialogs.messages.isEmpty());
+        QVERIFY(ipc->isConnected()); // all this while sway was still silent
+
+        // Silent for long: the hotkey is not available, as Apply then says.
+        QTRY_COMPARE_WITH_TIMEOUT(fake.dialogs.messages.size(), 1, SwayIpc::ReplyTimeoutMs * 3);
+        QVERIFY2(fake.dialogs.messages.first().text.contains(QLatin1String("not available")),
+                 qPrintable(fake.dialogs.messages.first().text));
+    }
+};
+
+QTEST_MAIN(TestSwayStalledWindow)
+#include "tst_swaystalledwindow.moc"
