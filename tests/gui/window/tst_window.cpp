@@ -1219,6 +1219,19 @@ void TestWindow::aTrayHostThatAppearsTakesTheNextHide()
     QVERIFY(f.form->isVisible());
     QVERIFY(!f.form->isApplicationMinimized());
 
+    // Minimized by the user while an item is edited, it waits in the taskbar
+    // whatever the tray does: that is where the user put it.
+    f.form->IsEditingItem = true;
+    f.form->setWindowState(Qt::WindowMinimized);
+    QVERIFY(f.isInTaskbar());
+    f.fake.tray.setAvailable(true);
+    QVERIFY(f.isInTaskbar());
+    QVERIFY(!f.fake.tray.active);
+    f.fake.tray.setAvailable(false);
+    QVERIFY(f.isInTaskbar());
+    f.form->setWindowState(Qt::WindowNoState);
+    f.form->IsEditingItem = false;
+
     // Shown, the window stays where it is whatever the tray does.
     f.fake.tray.setAvailable(true);
     f.fake.tray.setAvailable(false);
