@@ -122,6 +122,28 @@ XSession::Options desktopUnder(const QStringList &command)
     return options;
 }
 
+// The options of a hidden start whose hotkey is Ctrl+Alt+Q.
+const QByteArray kCtrlAltQ = "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n";
+
+// The program started hidden, with the hotkey Ctrl+Alt+Q, in a session of
+// its own.
+struct HiddenStart
+{
+    XSession session;
+    TavolinProcess tavolin{session};
+
+    explicit HiddenStart(const XSession::Options &options) : session(options) {}
+    bool run()
+    {
+        return session.isReady() && tavolin.startHidden(TavolinProcess::settings(kCtrlAltQ));
+    }
+    QString why()
+    {
+        return session.isReady() ? QString::fromLocal8Bit(tavolin.standardError())
+                                 : session.errorString();
+    }
+};
+
 // A CARDINAL property's first value; all ones when there is none.
 quint32 cardinal(XDisplay &x, Window w, const char *name)
 {
@@ -131,9 +153,6 @@ quint32 cardinal(XDisplay &x, Window w, const char *name)
         std::memcpy(&n, value.constData(), 4);
     return n;
 }
-
-// The options of a hidden start whose hotkey is Ctrl+Alt+Q.
-const QByteArray kCtrlAltQ = "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n";
 
 // Starts the program hidden with Ctrl+Alt+Q as its hotkey and one item, `code`,
 // that starts the recorder with `param`, its launches noted in `records`; true
@@ -310,12 +329,11 @@ private Q_SLOTS:
     void theHotkeyBringsTheWindowToTheCurrentDesktop()
     {
         QFETCH(QStringList, windowManager);
-        XSession session(desktopUnder(windowManager));
-        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        HiddenStart start(desktopUnder(windowManager));
+        QVERIFY2(start.run(), qPrintable(start.why()));
+        XSession &session = start.session;
         XDisplay &x = session.x();
-        TavolinProcess tavolin(session);
-        QVERIFY2(tavolin.startHidden(TavolinProcess::settings(kCtrlAltQ)),
-                 tavolin.standardError().constData());
+        TavolinProcess &tavolin = start.tavolin;
         const KeyCode q = x.keycodeFor(QStringLiteral("q"));
         const auto desktopOf = [&](Window w) { return cardinal(x, w, "_NET_WM_DESKTOP"); };
         const auto anyMainWindow = [&] {
@@ -471,12 +489,11 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, windowManager);
         QFETCH(bool, parks);
-        XSession session(desktopUnder(windowManager));
-        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        HiddenStart start(desktopUnder(windowManager));
+        QVERIFY2(start.run(), qPrintable(start.why()));
+        XSession &session = start.session;
         XDisplay &x = session.x();
-        TavolinProcess tavolin(session);
-        QVERIFY2(tavolin.startHidden(TavolinProcess::settings(kCtrlAltQ)),
-                 tavolin.standardError().constData());
+        TavolinProcess &tavolin = start.tavolin;
         const Window other = x.createOtherWindow();
         QVERIFY(other != 0);
         const QString skipTaskbar = QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR");
