@@ -1,7 +1,6 @@
 #include "SessionEnd.h"
 
-#include <QGuiApplication>
-#include <QSessionManager>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -37,11 +36,11 @@ SessionEnd::SessionEnd(QObject *parent) : QObject(parent)
         sa.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &sa, nullptr);
     }
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(
-            app, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager &) { Q_EMIT endRequested(); }, Qt::DirectConnection);
-    }
+    // A session manager asks for the data at every checkpoint too, and the
+    // program must then go on: only its "die" ends the session, and that
+    // comes as the application's quit.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &SessionEnd::endRequested);
 }
 
 void SessionEnd::listen()

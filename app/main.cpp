@@ -1,4 +1,5 @@
 #include "AboutUnit.h"
+#include "Dialogs.h"
 #include "Exec.h"
 #include "Identity.h"
 #include "RealPlatform.h"
@@ -163,21 +164,37 @@ int main(int argc, char **argv)
     SessionEnd sessionEnd;
 
     RealPlatform platform;
+    // The end of the session is handled from here on, also while a box of
+    // the load is open: the boxes close, the load ends, and the window then
+    // saves and ends.
+    TMainForm *ready = nullptr;
+    bool endPending = false;
+    QObject::connect(&sessionEnd, &SessionEnd::endRequested, &app, [&] {
+        platform.bundle().dialogs.closeForSessionEnd();
+        if (ready)
+            ready->QueryEndSessionMessage();
+        else
+            endPending = true;
+    });
+    sessionEnd.listen();
     // The window goes to the screen before the rows of a long list are made;
     // no input is handled before they are in.
     TMainForm MainForm(platform.bundle(), nullptr, {&settings, true});
+    ready = &MainForm;
     // A hidden start never puts the window on the screen: shown for a moment,
     // it could take the focus, and losing it again would count as a switch to
     // another program.
-    if (!MainForm.LoadMinimizedSwitch->isChecked())
+    if (!endPending && !MainForm.LoadMinimizedSwitch->isChecked())
         MainForm.show();
     MainForm.fillCatalogue();
     TAboutBox AboutBox(platform.bundle().shell, &MainForm);
     MainForm.AboutBox = &AboutBox;
-
-    QObject::connect(&sessionEnd, &SessionEnd::endRequested, &MainForm,
-                     &TMainForm::QueryEndSessionMessage);
-    sessionEnd.listen();
+    if (endPending)
+        MainForm.QueryEndSessionMessage();
+    // Ended before the loop runs (the quit it posted may have been taken by
+    // a wait of the start): nothing more to do.
+    if (MainForm.isEnding())
+        return 0;
     platform.publishOpenInterface();
 
     MainForm.startUpHidden();

@@ -30,7 +30,7 @@ bool sameSection(const QString &a, const QString &b)
 
 CodeFault codeFault(const QString &code)
 {
-    if (sameSection(code, QString::fromUtf16(CommonSectionName)))
+    if (sameSection(code, CommonSectionName))
         return CodeFault::CommonSectionName;
     for (const QChar c : code) {
         if (c.category() == QChar::Other_Control)
@@ -43,9 +43,15 @@ CodeFault codeFault(const QString &code)
     return CodeFault::None;
 }
 
-bool hasLineBreak(const QString &text)
+bool hasLineBreak(QStringView text)
 {
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    // One pass; almost every character is above CR and costs one comparison.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u <= u'\r' && (u == u'\n' || u == u'\r'))
+            return true;
+    }
+    return false;
 }
 
 QString lineBreakCaption()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QString>
 
 // The text rules of the item editor.
@@ -25,8 +26,9 @@ enum class CodeFault {
     ControlCharacter,  // a control character (tab, line break, ...)
 };
 
-// The name of the section that holds the options.
-inline constexpr char16_t CommonSectionName[] = u"DovraneCommonSettings";
+// The name of the section that holds the options (the settings file's
+// common section: SettingsKeys::CommonSection is this one constant).
+inline constexpr QLatin1String CommonSectionName("DovraneCommonSettings");
 
 CodeFault codeFault(const QString &code);
 
@@ -45,7 +47,7 @@ enum class TextField {
 
 // True when the text holds a line break (CR or LF), which would end its line
 // in the settings file: the rest would be read as other keys or items.
-bool hasLineBreak(const QString &text);
+bool hasLineBreak(QStringView text);
 
 // The message that names the field whose text holds a line break, and its caption.
 QString lineBreakText(TextField field);

@@ -33,6 +33,11 @@ public:
     // Runs a dialog modally and answers its result code.
     virtual int exec(QDialog &dialog) = 0;
 
+    // The session ends: every open dialog closes as if cancelled (a message
+    // box answers its last button), and every later one answers so at once,
+    // unshown. No one is there to answer, and the end must not wait.
+    virtual void closeForSessionEnd() = 0;
+
     // Every dialog runs over its parent window, which owns it: hiding the
     // parent may hide the dialog for a while, and that neither closes nor
     // answers it; it is open until the user closes it.

@@ -1,11 +1,11 @@
 #include "AutostartStore.h"
 
+#include "FileOnDisk.h"
 #include "SettingsPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -177,22 +177,11 @@ bool AutostartStore::setEnabled(bool enable, QString *error) const
             *error = QStringLiteral("Unable to remove %1.").arg(m_entryPath);
         return false;
     }
-    const auto fail = [&] {
-        if (error)
-            *error = QStringLiteral("Unable to write to %1.").arg(m_entryPath);
-        return false;
-    };
     QDir().mkpath(QFileInfo(m_entryPath).absolutePath());
-    QSaveFile file(m_entryPath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    const QByteArray content = entryContent();
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return fail();
-    }
-    if (!file.commit())
-        return fail();
-    return true;
+    QString reason;
+    if (writeWholeFile(m_entryPath, entryContent(), &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("Unable to write to %1: %2.").arg(m_entryPath, reason);
+    return false;
 }

@@ -20,7 +20,8 @@ public:
     bool isSet(QString *error = nullptr) const;
 
     // Writes the entry (enable) or removes it; false with *error on failure
-    // ("Unable to write to <path>." / "Unable to remove <path>.").
+    // ("Unable to write to <path>: <the system's reason>." / "Unable to
+    // remove <path>."). A write is whole or not at all (writeWholeFile).
     bool setEnabled(bool enable, QString *error = nullptr) const;
 
     // The text of the entry that setEnabled(true) writes.

@@ -209,3 +209,69 @@ bool isValidUtf8(QByteArrayView bytes)
     }
     return true;
 }
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `p` (a byte above ASCII),
+// or 0 when that byte is stray.
+int sequenceLength(const uchar *p, const uchar *end)
+{
+    const uchar lead = p[0];
+    int length = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (end - p < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+} // namespace
+
+bool isUtf8ButForStrayBytes(QByteArrayView bytes)
+{
+    qsizetype utf8Lines = 0;
+    qsizetype strayLines = 0;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const uchar *end = p + bytes.size();
+    bool wellFormed = false;
+    bool stray = false;
+    const auto endLine = [&] {
+        strayLines += stray ? 1 : 0;
+        utf8Lines += wellFormed && !stray ? 1 : 0;
+        wellFormed = stray = false;
+    };
+    while (p < end) {
+        const uchar c = *p;
+        if (c < 0x80) {
+            if (c == '\n' || c == '\r')
+                endLine();
+            ++p;
+            continue;
+        }
+        if (const int length = sequenceLength(p, end)) {
+            wellFormed = true;
+            p += length;
+        } else {
+            stray = true;
+            ++p;
+        }
+    }
+    endLine();
+    return utf8Lines > 0 && utf8Lines >= strayLines;
+}

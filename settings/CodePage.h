@@ -39,3 +39,12 @@ private:
 
 // True when `bytes` is well-formed UTF-8 throughout.
 bool isValidUtf8(QByteArrayView bytes);
+
+// True when `bytes` is UTF-8 but for some stray bytes (a comment saved by a
+// Latin-1 editor, a line pasted from an old file): its lines that hold
+// well-formed UTF-8 above ASCII, and no stray byte, are at least as many as
+// its lines that hold a stray byte (one above ASCII outside a well-formed
+// sequence). A file written in an 8-bit code page has stray bytes on nearly
+// every line with a letter above ASCII; a well-formed sequence there is a
+// rare accident of two bytes.
+bool isUtf8ButForStrayBytes(QByteArrayView bytes);

@@ -1,30 +1,27 @@
 #include "IniFile.h"
 
 #include "CodePage.h"
+#include "CodeRules.h"
+#include "FileOnDisk.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include <signal.h>
 
 // The document is kept as the file's own lines, which point into the bytes
 // read from disk until they are changed. A line that is not changed is
 // written back byte for byte (its own line end included), so NUL bytes, odd
 // line ends and bytes of another encoding survive a round trip. Names and
-// values are decoded only where the caller needs them: as UTF-8, or, in a
-// file that is not valid UTF-8 (one written on Windows), in the 8-bit code
+// values are decoded only where the caller needs them: as UTF-8 (also in a
+// file that is UTF-8 but for some stray bytes, which stay as they are), or,
+// in a file that is not UTF-8 (one written on Windows), in the 8-bit code
 // page detected at the load. Changed values are written in the file's own
 // encoding while it can hold them; a text that the code page cannot hold turns
 // the whole document into UTF-8, every character kept. So does changed content
@@ -201,23 +198,15 @@ bool isAscii(QByteArrayView bytes)
 }
 
 // The encoding a load reads a file in: none for UTF-8 (a byte-order mark says
-// UTF-8 whatever follows), else the 8-bit code page it was most likely written in.
+// UTF-8 whatever follows; so does a file that is UTF-8 but for some stray
+// bytes, which are kept as they are), else the 8-bit code page it was most
+// likely written in.
 std::shared_ptr<const CodePage> codePageOf(QByteArrayView content)
 {
-    if (content.startsWith("\xEF\xBB\xBF") || isValidUtf8(content))
+    if (content.startsWith("\xEF\xBB\xBF") || isValidUtf8(content) ||
+        isUtf8ButForStrayBytes(content))
         return nullptr;
     return CodePage::detect(content);
-}
-
-bool hasLineBreak(const QString &text)
-{
-    // One pass; almost every character is above CR and costs one comparison.
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u <= u'\r' && (u == u'\n' || u == u'\r'))
-            return true;
-    }
-    return false;
 }
 
 // Key names match ignoring case; ASCII on both sides needs no decoding.
@@ -271,6 +260,7 @@ struct IniFile::Data
     std::vector<Section> sections;
     QHash<Name, qsizetype> sectionIndex; // first live section of each name
     bool modified = false;
+    QString unreadReason; // why the latest load could not read the file
     // False from a change until the bytes written next are found to be read
     // back in `codePage` (which the unchanged bytes of the file always are).
     bool codePageHolds = true;
@@ -483,24 +473,43 @@ template<typename Fn> void IniFile::Data::forEachLine(Fn &&fn) const
     }
 }
 
-IniFile::IniFile() : d(new Data) {}
-IniFile::~IniFile()
-{
-    delete d;
-}
-IniFile::IniFile(const IniFile &other) : d(new Data(*other.d)) {}
+IniFile::IniFile() : d(std::make_unique<Data>()) {}
+IniFile::~IniFile() = default;
+IniFile::IniFile(const IniFile &other) : d(std::make_unique<Data>(*other.d)) {}
 IniFile &IniFile::operator=(const IniFile &other)
 {
     if (this != &other)
         *d = *other.d;
     return *this;
 }
-IniFile::IniFile(IniFile &&other) noexcept : d(std::exchange(other.d, new Data)) {}
+// A moved-from document stays usable: it is empty.
+IniFile::IniFile(IniFile &&other) noexcept : d(std::exchange(other.d, std::make_unique<Data>())) {}
 IniFile &IniFile::operator=(IniFile &&other) noexcept
 {
     std::swap(d, other.d);
     return *this;
 }
+
+namespace {
+
+// The file's bytes, or false with the system's reason ("Permission denied").
+bool readWhole(const QString &path, const QFileInfo &info, QByteArray *content, QString *reason)
+{
+    if (info.isDir()) {
+        *reason = QStringLiteral("Is a directory");
+        return false;
+    }
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        *content = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool IniFile::load(const QString &path)
 {
@@ -509,11 +518,8 @@ bool IniFile::load(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return true;
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray content;
+    if (!readWhole(path, info, &content, &d->unreadReason))
         return false;
     d->parse(std::move(content));
     return true;
@@ -528,12 +534,11 @@ bool IniFile::load(const QString &path, const QString &section,
         early(true, IniFile());
         return true;
     }
-    QFile file(path);
     QByteArray content;
-    if (!info.isDir() && file.open(QIODevice::ReadOnly))
-        content = file.readAll();
-    if (info.isDir() || !file.isOpen() || file.error() != QFileDevice::NoError) {
-        early(false, IniFile());
+    if (!readWhole(path, info, &content, &d->unreadReason)) {
+        IniFile none;
+        none.d->unreadReason = d->unreadReason;
+        early(false, std::move(none));
         return false;
     }
     d->source = std::move(content);
@@ -567,6 +572,13 @@ IniFile IniFile::sectionPart(qsizetype begin, const QString &section) const
         line = nextHeaderLine(data, begin, lineEnd, size, &open);
     }
     return part;
+}
+
+IniFile IniFile::unreadable(const QString &reason)
+{
+    IniFile ini;
+    ini.d->unreadReason = reason;
+    return ini;
 }
 
 IniFile IniFile::fromBytes(const QByteArray &content)
@@ -616,6 +628,15 @@ QByteArray IniFile::Data::bytesThatReadBack()
             out = bytes();
         }
         codePageHolds = true;
+    } else if (!codePage && !codePageHolds) {
+        // UTF-8 with stray bytes: a change (an erased section) can leave them
+        // the most, and the next load would take the file for a code page. A
+        // byte-order mark keeps it UTF-8; the stray bytes stay as they are.
+        if (!bom && codePageOf(out)) {
+            bom = true;
+            out = bytes();
+        }
+        codePageHolds = true;
     }
     return out;
 }
@@ -625,72 +646,9 @@ QByteArray IniFile::toBytes() const
     return d->bytesThatReadBack();
 }
 
-namespace {
-
-// While it lives, a file-size limit does not end the process: the write that
-// passes the limit fails (EFBIG) and the signal it raises is taken back. The
-// signal is blocked for this thread only, and whatever was blocked stays so.
-class FileSizeSignalHeld
-{
-public:
-    FileSizeSignalHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGXFSZ);
-        m_blocked = pthread_sigmask(SIG_BLOCK, &set, &m_old) == 0;
-    }
-    ~FileSizeSignalHeld()
-    {
-        if (!m_blocked)
-            return;
-        sigset_t pending;
-        sigemptyset(&pending);
-        if (!sigismember(&m_old, SIGXFSZ) && sigpending(&pending) == 0 &&
-            sigismember(&pending, SIGXFSZ)) {
-            sigset_t set;
-            sigemptyset(&set);
-            sigaddset(&set, SIGXFSZ);
-            const timespec now{0, 0};
-            while (sigtimedwait(&set, nullptr, &now) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
-    }
-    FileSizeSignalHeld(const FileSizeSignalHeld &) = delete;
-    FileSizeSignalHeld &operator=(const FileSizeSignalHeld &) = delete;
-
-private:
-    sigset_t m_old;
-    bool m_blocked = false;
-};
-
-} // namespace
-
 bool IniFile::save(const QString &path, QString *error) const
 {
-    const FileSizeSignalHeld held;
-    // QSaveFile writes a link's target (creating it), and keeps the link.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray content = toBytes();
-    if (file.write(content) != content.size()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, toBytes(), error);
 }
 
 QString IniFile::encoding() const
@@ -698,6 +656,11 @@ QString IniFile::encoding() const
     if (d->codePage && !d->codePageHolds)
         d->bytesThatReadBack();
     return d->codePage ? d->codePage->name() : QStringLiteral("UTF-8");
+}
+
+QString IniFile::unreadReason() const
+{
+    return d->unreadReason;
 }
 
 bool IniFile::isModified() const
@@ -740,11 +703,11 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     // A line break would end the line early, and what follows it would be
     // read as lines of their own: other keys, even other sections. (A name
     // found in the document came from one line, so it holds none.)
-    if (hasLineBreak(value))
+    if (CodeRules::hasLineBreak(value))
         return false;
     Section *s = d->findSection(section);
     const qsizetype found = s ? d->findEntry(*s, key) : -1;
-    if ((!s && hasLineBreak(section)) || (found < 0 && hasLineBreak(key)))
+    if ((!s && CodeRules::hasLineBreak(section)) || (found < 0 && CodeRules::hasLineBreak(key)))
         return false;
     if (d->codePage && (!d->canEncode(value) || (!s && !d->canEncode(section)) ||
                         (found < 0 && !d->canEncode(key))))

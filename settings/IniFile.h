@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // An INI file held in memory with the semantics of the classic profile
 // functions: names match ignoring case, new keys go to the end of their
@@ -24,8 +25,10 @@ public:
 
     // Reads the whole file. A missing file (a link to nothing included) gives
     // an empty document and true; a file that exists but cannot be read gives
-    // an empty document and false. A file that is not valid UTF-8 is read in
-    // the 8-bit code page it most likely was written in.
+    // an empty document and false (unreadReason() says why). A file that is
+    // UTF-8, or UTF-8 but for some stray bytes (isUtf8ButForStrayBytes), is
+    // read as UTF-8, the stray bytes kept in their lines; any other file is
+    // read in the 8-bit code page it most likely was written in.
     //
     // A byte-order mark at the start of the file is kept apart; a U+FEFF at the
     // start of a name or a value is part of it.
@@ -37,12 +40,15 @@ public:
     bool load(const QString &path, const QString &section,
               const std::function<void(bool readable, IniFile &&part)> &early);
     static IniFile fromBytes(const QByteArray &content);
+    // An empty document of a file that could not be read, for `reason`.
+    static IniFile unreadable(const QString &reason);
     QByteArray toBytes() const;
 
-    // Writes the document through a temporary file and a rename; a symbolic
-    // link stays and its target is written (or created). On failure, a
-    // file-size limit included, the file on disk is unchanged, false is
-    // returned and *error (if given) holds a reason for diagnostics.
+    // Writes the document through a temporary file, checked to its sync,
+    // and a rename (writeWholeFile); a symbolic link stays and its target is
+    // written (or created). On failure, a full disk or a file-size limit
+    // included, the file on disk is unchanged, false is returned and *error
+    // (if given) holds the system's reason.
     bool save(const QString &path, QString *error = nullptr) const;
 
     // "UTF-8", or the code page the file was read in ("windows-1252").
@@ -53,6 +59,10 @@ public:
     // document finds that out when it first gives its bytes, or its encoding,
     // after a change.)
     QString encoding() const;
+
+    // Why the load that made this document could not read the file (the
+    // system's words: "Permission denied"); empty when it could.
+    QString unreadReason() const;
 
     // True once a write or an erase changed the content since load.
     bool isModified() const;
@@ -86,5 +96,5 @@ public:
 private:
     IniFile sectionPart(qsizetype begin, const QString &section) const;
     struct Data;
-    Data *d;
+    std::unique_ptr<Data> d;
 };

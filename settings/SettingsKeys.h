@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CodeRules.h"
+
 #include <QLatin1String>
 #include <QString>
 
@@ -16,7 +18,7 @@ namespace SettingsKeys {
 // The common section. Every other section of the file is an item section,
 // named by the item's code. Compared exactly (letter case included) when the
 // load and the clean-up of the save skip it.
-inline constexpr QLatin1String CommonSection("DovraneCommonSettings");
+inline constexpr QLatin1String CommonSection = CodeRules::CommonSectionName;
 
 // The three keys of an item section.
 inline constexpr QLatin1String AppCaption("AppCaption");

@@ -4,6 +4,7 @@
 #include "HotkeyService.h"
 #include "LaunchItem.h"
 #include "Platform.h"
+#include "SettingsKeys.h"
 #include "ShortCut.h"
 #include "WayBack.h"
 
@@ -37,6 +38,7 @@ class QTimer;
 class QToolButton;
 class QTreeView;
 class SettingsPreload;
+class SettingsSync;
 class TAboutBox;
 class WindowPresence;
 
@@ -351,6 +353,20 @@ private:
     // The document of the settings file, from the read-ahead when it has it.
     bool takeSettings(IniFile &ini, const QString &path);
     void addCatalogueRows(const IniFile &ini);
+    // The rows the load left for later, now (nothing when they are in).
+    void addUnfilledRows();
+    // The options of the common section in the load's order; with onlyChanged,
+    // those whose text in the file differs from the one loaded (a taking in).
+    void loadOptions(const IniFile &ini, bool onlyChanged);
+    void loadOption(const IniFile &ini, SettingsKeys::Key key, bool again);
+    void loadAutostartSetting();
+    // The text the save writes for a key of the common section.
+    QString optionForSave(SettingsKeys::Key key);
+    void rememberOwnSettings();
+    // The settings file changed on disk: taken in when nothing is unsaved.
+    void settingsFileChanged();
+    QString m_unreadReason;                 // why the load could not read the file
+    SettingsSync *m_settingsSync = nullptr; // what the load took from the file
 
     // ---- editing-area private state ----
     void setEditMode(bool on);

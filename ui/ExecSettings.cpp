@@ -9,8 +9,10 @@
 #include "SettingsKeys.h"
 #include "SettingsPath.h"
 #include "SettingsPreload.h"
+#include "SettingsSync.h"
 #include "ValueForms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -314,6 +316,88 @@ void TMainForm::showSettingsError(const QString &text)
                                {Dialogs::Button::Ok});
 }
 
+namespace {
+
+// The options that a check box holds, for the load and the save alike.
+struct BoxOption
+{
+    Key key;
+    QCheckBox *TMainForm::*box;
+};
+constexpr BoxOption BoxOptions[] = {
+    {Key::WaitForTime, &TMainForm::TimeCheckBox},
+    {Key::AlwaysOnTop, &TMainForm::AlwaysOnTopSwitch},
+    {Key::ExitOnESC, &TMainForm::ExitOnESCSwitch},
+    {Key::CloseOnDeactive, &TMainForm::CloseOnDeactiveSwitch},
+    {Key::CloseOnAppRun, &TMainForm::CloseOnAppRunSwitch},
+    {Key::AutoSaveConfig, &TMainForm::AutoSaveCFG},
+    {Key::MinimizeOnExit, &TMainForm::MinimizeOnExit},
+    {Key::ShowIconInSysTray, &TMainForm::ShowIconInSysTraySwitch},
+    {Key::CombinationAsApp, &TMainForm::chbCombinationAsApp},
+    {Key::CaseSensitivity, &TMainForm::swtCaseInsens},
+    {Key::AllowHotKey, &TMainForm::AllowHotKeySwitch},
+    {Key::WithWinKey, &TMainForm::chbWithWinKey},
+    {Key::LoadMinimized, &TMainForm::LoadMinimizedSwitch},
+    {Key::ClrInpField, &TMainForm::ClrCombntnFildOnMinSwtch},
+    {Key::SwitchKeybLayout, &TMainForm::SwitchKeybLayout},
+};
+
+QCheckBox *TMainForm::*boxOf(Key key)
+{
+    for (const BoxOption &option : BoxOptions)
+        if (option.key == key)
+            return option.box;
+    return nullptr;
+}
+
+// The column whose width a key holds, or -1.
+int columnOf(Key key)
+{
+    constexpr Key columns[] = {Key::Column1Width, Key::Column2Width, Key::Column3Width,
+                               Key::Column4Width};
+    for (int i = 0; i < 4; ++i)
+        if (columns[i] == key)
+            return i;
+    return -1;
+}
+
+// The order in which the load sets the options: each control fires its
+// handler as it changes, so the order is part of the behaviour.
+constexpr Key LoadOrder[] = {
+    Key::FormLeft,      Key::FormTop,           Key::MinimizeOnExit,   Key::WaitForTime,
+    Key::SecondsToWait, Key::ExitOnESC,         Key::CloseOnDeactive,  Key::CloseOnAppRun,
+    Key::AlwaysOnTop,   Key::ShowIconInSysTray, Key::CombinationAsApp, Key::AutoSaveConfig,
+    Key::AllowHotKey,   Key::WithWinKey,        Key::HotKey,           Key::LoadMinimized,
+    Key::Column1Width,  Key::Column2Width,      Key::Column3Width,     Key::Column4Width,
+    Key::ClrInpField,   Key::CaseSensitivity,   Key::SwitchKeybLayout, Key::SelKeybLayout,
+};
+
+// An item as the save compares it with the file: the three values of its
+// section, as a load reads them.
+using FileItems = QHash<QString, LaunchItem>;
+
+FileItems itemsOf(const QList<LaunchItem> &rows)
+{
+    FileItems items;
+    for (const LaunchItem &item : rows)
+        items.insert(item.LaunchCode, item);
+    return items;
+}
+
+FileItems itemsOf(const IniFile &ini)
+{
+    FileItems items;
+    const QStringList keys{SettingsKeys::AppCaption, SettingsKeys::AppName,
+                           SettingsKeys::AppParams};
+    ini.readSections(keys, [&](const QString &section, QString *values) {
+        if (section != commonSection() && !items.contains(section))
+            items.insert(section, {section, values[0], values[1], values[2]});
+    });
+    return items;
+}
+
+} // namespace
+
 void TMainForm::LoadIni()
 {
     FirstDeactivation = true;
@@ -344,7 +428,7 @@ void TMainForm::LoadIni()
     // with the options, before the window is first painted. Only a large one
     // leaves them for after the window is up.
     if (m_start.fillCatalogueLater && m_start.preload && m_start.preload->path() == path &&
-        m_start.preload->readsWhenTaken())
+        m_start.preload->isSmall())
         m_start.fillCatalogueLater = false;
     if (m_start.fillCatalogueLater && m_start.preload && m_start.preload->path() == path &&
         !m_start.preload->isEarlySectionTaken() && !m_start.preload->isTaken() &&
@@ -354,56 +438,26 @@ void TMainForm::LoadIni()
     } else {
         m_settingsUnread = !takeSettings(ini, path);
     }
+    m_unreadReason = ini.unreadReason();
+    if (!m_settingsSync) {
+        m_settingsSync = new SettingsSync(this);
+        connect(m_settingsSync, &SettingsSync::changedOnDisk, this,
+                &TMainForm::settingsFileChanged);
+    }
+    m_settingsSync->loaded(path, ini);
+    if (m_settingsUnread) {
+        // Said at once: the user is not to re-add items to a list that lacks them.
+        showSettingsError(
+            QStringLiteral("Cannot load the settings from %1: %2.\nTavolin starts with its "
+                           "default settings and will not save over the file.")
+                .arg(path, m_unreadReason));
+    }
 
     if (!m_start.fillCatalogueLater)
         addCatalogueRows(ini);
 
-    move(readInt(ini, Key::FormLeft), y());
-    move(x(), readInt(ini, Key::FormTop));
-    MinimizeOnExit->setChecked(readBool(ini, Key::MinimizeOnExit));
-    TimeCheckBox->setChecked(readBool(ini, Key::WaitForTime));
-    SecondToWaitSpin->setValue(ValueForms::parseFloat(readCommon(ini, Key::SecondsToWait))
-                                   .value_or(SettingsKeys::floatDefault(Key::SecondsToWait)));
-    ExitOnESCSwitch->setChecked(readBool(ini, Key::ExitOnESC));
-    CloseOnDeactiveSwitch->setChecked(readBool(ini, Key::CloseOnDeactive));
-    CloseOnAppRunSwitch->setChecked(readBool(ini, Key::CloseOnAppRun));
-    AlwaysOnTopSwitch->setChecked(readBool(ini, Key::AlwaysOnTop));
-    ShowIconInSysTraySwitch->setChecked(readBool(ini, Key::ShowIconInSysTray));
-    chbCombinationAsApp->setChecked(readBool(ini, Key::CombinationAsApp));
-
-    // The switch mirrors the autostart entry; checking it rewrites the entry
-    // with this program's path. An entry we cannot read is reported and the
-    // load goes on with the switch off.
-    {
-        QString error;
-        const bool set = autostartStore().isSet(&error);
-        if (!error.isEmpty())
-            showSettingsError(error);
-        else if (set)
-            chbAutoLoadSwitch->setChecked(true);
-    }
-
-    // The stay-on-top style comes before the hotkey is registered on the window.
-    applyStayOnTop();
-
-    AutoSaveCFG->setChecked(readBool(ini, Key::AutoSaveConfig));
-    AllowHotKeySwitch->setChecked(readBool(ini, Key::AllowHotKey));
-    chbWithWinKey->setChecked(readBool(ini, Key::WithWinKey));
-    loadHotKeySetting(readCommon(ini, Key::HotKey));
-    LoadMinimizedSwitch->setChecked(readBool(ini, Key::LoadMinimized));
-    setColumnWidthValue(0, readInt(ini, Key::Column1Width));
-    setColumnWidthValue(1, readInt(ini, Key::Column2Width));
-    setColumnWidthValue(2, readInt(ini, Key::Column3Width));
-    setColumnWidthValue(3, readInt(ini, Key::Column4Width));
-    m_deferColumnFit = false;
-    fitAutomaticColumns();
-    ClrCombntnFildOnMinSwtch->setChecked(readBool(ini, Key::ClrInpField));
-    swtCaseInsens->setChecked(readBool(ini, Key::CaseSensitivity));
-    SwitchKeybLayout->setChecked(readBool(ini, Key::SwitchKeybLayout));
-    const QString layoutKey = SettingsKeys::name(Key::SelKeybLayout);
-    loadLayoutSetting(ini.hasKey(commonSection(), layoutKey)
-                          ? std::optional(ini.readString(commonSection(), layoutKey))
-                          : std::nullopt);
+    loadOptions(ini, false);
+    rememberOwnSettings();
 
     SetSettingsModified(false);
     PageControl1->setCurrentWidget(TabSheet1);
@@ -412,6 +466,146 @@ void TMainForm::LoadIni()
         if (!m_catalogueInPreload)
             m_unfilledCatalogue = std::make_unique<IniFile>(std::move(ini));
     }
+}
+
+void TMainForm::loadOptions(const IniFile &ini, bool onlyChanged)
+{
+    const SettingsSync::Values values = SettingsSync::valuesOf(ini);
+    const auto changed = [&](Key key) {
+        return !onlyChanged || values[std::size_t(key)] != m_settingsSync->loadedValue(key);
+    };
+    for (const Key key : LoadOrder) {
+        // Taken in again while running, only what the file changed is set:
+        // the window stays where it is, and a hotkey is grabbed again only
+        // when its keys or its switch changed.
+        const bool take =
+            key == Key::HotKey ? changed(Key::HotKey) || changed(Key::AllowHotKey) : changed(key);
+        if (take && !(onlyChanged && (key == Key::FormLeft || key == Key::FormTop)))
+            loadOption(ini, key, onlyChanged);
+        if (key == Key::CombinationAsApp) {
+            if (!onlyChanged)
+                loadAutostartSetting();
+            // The stay-on-top style comes before the hotkey is registered on the window.
+            if (changed(Key::AlwaysOnTop))
+                applyStayOnTop();
+        } else if (key == Key::Column4Width) {
+            m_deferColumnFit = false;
+            fitAutomaticColumns();
+        }
+    }
+}
+
+void TMainForm::loadOption(const IniFile &ini, Key key, bool again)
+{
+    if (QCheckBox *TMainForm::*box = boxOf(key)) {
+        (this->*box)->setChecked(readBool(ini, key));
+        return;
+    }
+    if (const int column = columnOf(key); column >= 0) {
+        setColumnWidthValue(column, readInt(ini, key));
+        return;
+    }
+    switch (key) {
+    case Key::FormLeft:
+        move(readInt(ini, key), y());
+        break;
+    case Key::FormTop:
+        move(x(), readInt(ini, key));
+        break;
+    case Key::SecondsToWait:
+        SecondToWaitSpin->setValue(
+            ValueForms::parseFloat(readCommon(ini, key)).value_or(SettingsKeys::floatDefault(key)));
+        break;
+    case Key::HotKey:
+        if (again)
+            UnregisterOpenHotKey(); // the one grabbed before goes, whatever comes
+        loadHotKeySetting(readCommon(ini, key));
+        break;
+    case Key::SelKeybLayout: {
+        // No stored choice is no loss: the first entry is taken quietly.
+        const QString name = SettingsKeys::name(key);
+        loadLayoutSetting(ini.hasKey(commonSection(), name)
+                              ? std::optional(ini.readString(commonSection(), name))
+                              : std::nullopt);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The switch mirrors the autostart entry; checking it rewrites the entry
+// with this program's path. An entry we cannot read is reported and the
+// load goes on with the switch off.
+void TMainForm::loadAutostartSetting()
+{
+    QString error;
+    const bool set = autostartStore().isSet(&error);
+    if (!error.isEmpty())
+        showSettingsError(error);
+    else if (set)
+        chbAutoLoadSwitch->setChecked(true);
+}
+
+QString TMainForm::optionForSave(Key key)
+{
+    if (QCheckBox *TMainForm::*box = boxOf(key))
+        return ValueForms::formatBool((this->*box)->isChecked());
+    if (const int column = columnOf(key); column >= 0)
+        return ValueForms::formatInt(columnWidthValue(column));
+    switch (key) {
+    case Key::FormLeft:
+        return ValueForms::formatInt(x());
+    case Key::FormTop:
+        return ValueForms::formatInt(y());
+    case Key::SecondsToWait:
+        return ValueForms::formatFloat(SecondToWaitSpin->value(), QLocale());
+    case Key::HotKey:
+        return hotKeySettingForSave();
+    case Key::SelKeybLayout:
+        return layoutSettingForSave();
+    default:
+        return {};
+    }
+}
+
+// What the window holds right after a load (or a taking in) of the file.
+void TMainForm::rememberOwnSettings()
+{
+    std::array<QString, SettingsSync::KeyCount> own;
+    for (const SettingsKeys::Entry &entry : SettingsKeys::Table)
+        own[std::size_t(entry.key)] = optionForSave(entry.key);
+    m_settingsSync->setOwnValues(own);
+}
+
+void TMainForm::settingsFileChanged()
+{
+    // With changes of its own unsaved, the window keeps them: the save
+    // keeps the other program's changes of everything else.
+    if (SettingsModified || m_ending)
+        return;
+    // Not under an open box (the load's included) or an edit in progress.
+    if (IsEditingItem || m_unfilledCatalogue || m_catalogueInPreload ||
+        QApplication::activeModalWidget()) {
+        m_settingsSync->postpone();
+        return;
+    }
+    const QString path = GetSettingsFilePath();
+    IniFile ini;
+    if (!ini.load(path))
+        return; // unreadable for now: what the window has stays, and is not saved over
+    m_settingsUnread = false;
+    // The rows are made again only when the items changed: the selection
+    // and the scroll stay otherwise.
+    if (itemsOf(ini) != FileItems(itemsOf(Items->items()))) {
+        Items->clear();
+        addCatalogueRows(ini);
+    }
+    loadOptions(ini, true);
+    m_settingsSync->loaded(path, ini);
+    m_settingsSync->setItems(Items->items());
+    rememberOwnSettings();
+    SetSettingsModified(false);
 }
 
 bool TMainForm::takeSettings(IniFile &ini, const QString &path)
@@ -435,6 +629,7 @@ void TMainForm::addCatalogueRows(const IniFile &ini)
             items.append(
                 {section, std::move(values[0]), std::move(values[1]), std::move(values[2])});
     });
+    m_settingsSync->setItems(items);
     Items->addItems(std::move(items));
     m_deferColumnFit = deferred;
 }
@@ -457,6 +652,15 @@ void TMainForm::fillCatalogue()
                                             QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    addUnfilledRows();
+    fitAutomaticColumns();
+}
+
+void TMainForm::addUnfilledRows()
+{
+    // The wait above runs events: the end of the session may have filled them.
+    if (!m_unfilledCatalogue && !m_catalogueInPreload)
+        return;
     std::unique_ptr<IniFile> ini = std::move(m_unfilledCatalogue);
     if (m_catalogueInPreload) {
         // The same read as the options came from: what it answered is known.
@@ -465,33 +669,57 @@ void TMainForm::fillCatalogue()
         m_start.preload->take(ini.get());
     }
     addCatalogueRows(*ini);
-    fitAutomaticColumns();
 }
 
 bool TMainForm::SaveIni(QString *error)
 {
+    // A save before the rows of the load are in (the end of the session
+    // during the start) must not take their sections for deleted ones.
+    addUnfilledRows();
     const QString path = GetSettingsFilePath();
     IniFile ini;
-    // The file is read again: what changed in it since the load is kept. A
-    // file that exists but cannot be read, now or at the load (whose items
-    // the list therefore lacks), must not be replaced by our part.
-    const bool readable = ini.load(path) && !m_settingsUnread;
+    // The file is read again: what another program changed in it since the
+    // load is kept, where the window did not change the same item or option.
+    // A file that exists but cannot be read, now or at the load (whose
+    // items the list therefore lacks), must not be replaced by our part.
+    const bool readable = !m_settingsUnread && ini.load(path);
     bool wrote = false;
     bool refused = false; // a text the file cannot hold: nothing is written
     auto write = [&](const QString &section, const QString &key, const QString &value) {
         refused = !ini.writeString(section, key, value) || refused;
         wrote = true;
     };
+    // Only a file that another program wrote since is compared: the save
+    // of a file that is as loaded costs nothing more.
+    const bool merge = readable && m_settingsSync->changedSinceLoad();
+    const SettingsSync::Values valuesNow =
+        merge ? SettingsSync::valuesOf(ini) : SettingsSync::Values();
     auto writeCommon = [&](Key key, const QString &value) {
-        write(commonSection(), SettingsKeys::name(key), value);
+        if (!merge || m_settingsSync->mayWrite(key, value, valuesNow))
+            write(commonSection(), SettingsKeys::name(key), value);
     };
     auto finish = [&]() {
         if (!wrote)
             return true; // nothing written: the file is not even created
-        if (readable && !refused && ini.save(path))
+        QString reason;
+        if (m_settingsUnread)
+            reason = QStringLiteral("Unable to save to %1: it could not be read at the start "
+                                    "(%2), and its settings would be lost")
+                         .arg(path, m_unreadReason);
+        else if (!readable)
+            reason = QStringLiteral("Unable to save to %1: it cannot be read (%2), and its "
+                                    "settings would be lost")
+                         .arg(path, ini.unreadReason());
+        else if (refused)
+            reason = QStringLiteral("Unable to write to ") + path;
+        else if (!ini.save(path, &reason))
+            reason = QStringLiteral("Unable to write to %1: %2").arg(path, reason);
+        else {
+            m_settingsSync->saved();
             return true;
+        }
         if (error)
-            *error = QStringLiteral("Unable to write to ") + path;
+            *error = reason;
         return false;
     };
 
@@ -500,8 +728,8 @@ bool TMainForm::SaveIni(QString *error)
     // the window, ours is not known, and the one read is kept.
     if (m_platform.placesWindows &&
         (x() != StartLeft || (y() != StartTop && AutoSaveCFG->isChecked()))) {
-        writeCommon(Key::FormLeft, ValueForms::formatInt(x()));
-        writeCommon(Key::FormTop, ValueForms::formatInt(y()));
+        writeCommon(Key::FormLeft, optionForSave(Key::FormLeft));
+        writeCommon(Key::FormTop, optionForSave(Key::FormTop));
     }
 
     if (!AutoSaveCFG->isChecked()) {
@@ -511,86 +739,20 @@ bool TMainForm::SaveIni(QString *error)
     if (!SettingsModified)
         return finish();
 
-    auto boolOf = [](const QCheckBox *box) { return ValueForms::formatBool(box->isChecked()); };
     for (const SettingsKeys::Entry &entry : SettingsKeys::Table) {
-        QString value;
-        switch (entry.key) {
-        case Key::FormLeft:
-        case Key::FormTop:
-            continue; // the position rule above
-        case Key::SelKeybLayout:
-            continue; // below, with the selection rule
-        case Key::WaitForTime:
-            value = boolOf(TimeCheckBox);
-            break;
-        case Key::SecondsToWait:
-            value = ValueForms::formatFloat(SecondToWaitSpin->value(), QLocale());
-            break;
-        case Key::AlwaysOnTop:
-            value = boolOf(AlwaysOnTopSwitch);
-            break;
-        case Key::ExitOnESC:
-            value = boolOf(ExitOnESCSwitch);
-            break;
-        case Key::CloseOnDeactive:
-            value = boolOf(CloseOnDeactiveSwitch);
-            break;
-        case Key::CloseOnAppRun:
-            value = boolOf(CloseOnAppRunSwitch);
-            break;
-        case Key::AutoSaveConfig:
-            value = ValueForms::formatBool(true);
-            break;
-        case Key::MinimizeOnExit:
-            value = boolOf(MinimizeOnExit);
-            break;
-        case Key::ShowIconInSysTray:
-            value = boolOf(ShowIconInSysTraySwitch);
-            break;
-        case Key::CombinationAsApp:
-            value = boolOf(chbCombinationAsApp);
-            break;
-        case Key::CaseSensitivity:
-            value = boolOf(swtCaseInsens);
-            break;
-        case Key::HotKey:
-            value = hotKeySettingForSave();
-            break;
-        case Key::AllowHotKey:
-            value = boolOf(AllowHotKeySwitch);
-            break;
-        case Key::WithWinKey:
-            value = boolOf(chbWithWinKey);
-            break;
-        case Key::LoadMinimized:
-            value = boolOf(LoadMinimizedSwitch);
-            break;
-        case Key::Column1Width:
-            value = ValueForms::formatInt(columnWidthValue(0));
-            break;
-        case Key::Column2Width:
-            value = ValueForms::formatInt(columnWidthValue(1));
-            break;
-        case Key::Column3Width:
-            value = ValueForms::formatInt(columnWidthValue(2));
-            break;
-        case Key::Column4Width:
-            value = ValueForms::formatInt(columnWidthValue(3));
-            break;
-        case Key::ClrInpField:
-            value = boolOf(ClrCombntnFildOnMinSwtch);
-            break;
-        case Key::SwitchKeybLayout:
-            value = boolOf(SwitchKeybLayout);
-            break;
-        }
-        writeCommon(entry.key, value);
+        // The position has its rule above; the layout comes last, with its
+        // selection rule (entry 0 when none is selected).
+        if (entry.key != Key::FormLeft && entry.key != Key::FormTop &&
+            entry.key != Key::SelKeybLayout)
+            writeCommon(entry.key, optionForSave(entry.key));
     }
-    writeCommon(Key::SelKeybLayout, layoutSettingForSave());
+    writeCommon(Key::SelKeybLayout, optionForSave(Key::SelKeybLayout));
 
-    // Sections that no row names exactly (letter case included) go away; the
-    // rows' sections keep their places, new ones are appended.
+    // Sections of items the window deleted (no row names them exactly,
+    // letter case included) go away; the rows' sections keep their places,
+    // new ones are appended. A section another program added stays.
     const QList<LaunchItem> &items = Items->items();
+    const FileItems onDisk = merge ? itemsOf(ini) : FileItems();
     {
         QSet<QString> codes;
         codes.reserve(items.size());
@@ -598,13 +760,18 @@ bool TMainForm::SaveIni(QString *error)
             codes.insert(item.LaunchCode);
         const QStringList sections = ini.sectionNames();
         for (const QString &section : sections) {
-            if (section != commonSection() && !codes.contains(section)) {
+            if (section != commonSection() && !codes.contains(section) &&
+                (!merge || m_settingsSync->wasLoaded(section))) {
                 ini.eraseSection(section);
                 wrote = true;
             }
         }
     }
     for (const LaunchItem &item : items) {
+        const auto found = onDisk.constFind(item.LaunchCode);
+        if (merge &&
+            !m_settingsSync->mayWrite(item, found == onDisk.constEnd() ? nullptr : &*found))
+            continue; // only the other program changed it (or deleted it): its change stays
         write(item.LaunchCode, SettingsKeys::AppCaption, item.AppCaption);
         write(item.LaunchCode, SettingsKeys::AppName, item.AppName);
         write(item.LaunchCode, SettingsKeys::AppParams,

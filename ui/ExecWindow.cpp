@@ -267,6 +267,8 @@ void TMainForm::QueryEndSessionMessage()
     if (m_ending)
         return;
     m_endingSession = true;
+    // No one answers a box any more: open ones close, new ones answer at once.
+    m_platform.dialogs.closeForSessionEnd();
     QString error;
     if (!SaveIni(&error))
         reportFailedSave(error, true);

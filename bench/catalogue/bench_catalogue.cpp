@@ -1,8 +1,9 @@
 // Times the catalogue list with 100,000 items through the main window:
 // the whole load of a settings file (read, parse, read the keys, fill the
 // list, one sort, the columns fitted), the load's bulk add alone, a Run
-// look-up, an Add through the editor, a header-click sort, and the re-sort
-// after a rename (Update), each as the median of several runs. The last
+// look-up, the save at an exit, an Add through the editor, a header-click
+// sort, and the re-sort after a rename (Update), each as the median of
+// several runs. The last
 // line, "TABLE ...", holds the main figures for scripts.
 // Everything the user waits for is inside the timing: the handler and the
 // events that follow it (the view's layout and paint).
@@ -133,6 +134,26 @@ int main(int argc, char **argv)
     report("load: addItems into the empty list",
            medianMs(
                runs, [&] { model.clear(); }, [&] { model.addItems(items); }, [] {}));
+
+    // The save at an exit with the settings changed: the file read again and
+    // compared with what the load took (another program's edits are kept),
+    // every key and item written, the file replaced and synced.
+    form.LoadIni();
+    form.SetSettingsModified(true);
+    report("save: SaveIni of the whole catalogue (read again, write, sync)",
+           medianMs(
+               runs, [] {}, [&] { form.SaveIni(); }, [] {}));
+    // The same after another program wrote the file: every item and option
+    // compared with what the load took.
+    report("save: SaveIni after another program's edit (compared, merged)",
+           medianMs(
+               runs,
+               [] {
+                   QFile file(GetSettingsFilePath());
+                   if (file.open(QIODevice::Append))
+                       file.write("; edited\n");
+               },
+               [&] { form.SaveIni(); }, [] {}));
 
     // A Run look-up: the first row of a code, exactly and ignoring case, for
     // codes of the list and codes it lacks.

@@ -3,17 +3,18 @@
 #include "xkb/LanguageTag.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+
+#include <algorithm>
 
 namespace {
 
 const QString service = QStringLiteral("org.kde.keyboard");
 const QString objectPath = QStringLiteral("/Layouts");
 const QString interface = QStringLiteral("org.kde.KeyboardLayouts");
-// The service answers from memory; a desktop that hangs must not hang us.
-constexpr int callTimeoutMs = 1000;
 
 // One layout as the service lists it: a(sss).
 struct LayoutNames
@@ -45,17 +46,43 @@ Q_DECLARE_METATYPE(LayoutNames)
 
 namespace {
 
-QDBusMessage call(const QDBusConnection &bus, const QString &method,
-                  const QVariantList &arguments = {})
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(service, objectPath, interface, method);
-    message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, callTimeoutMs);
-}
-
 bool answered(const QDBusMessage &reply)
 {
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+}
+
+bool sameEntries(const QList<KeyboardLayouts::Entry> &a, const QList<KeyboardLayouts::Entry> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
+        return x.text == y.text && x.handle == y.handle && x.name == y.name;
+    });
+}
+
+QList<KeyboardLayouts::Entry> entriesOf(const QDBusMessage &reply)
+{
+    QList<KeyboardLayouts::Entry> entries;
+    const auto layouts = qdbus_cast<QList<LayoutNames>>(reply.arguments().first());
+    for (qsizetype i = 0; i < layouts.size(); ++i) {
+        // The layout with its variant, as the service describes it; the code
+        // alone where it gives no description.
+        const LayoutNames &names = layouts.at(i);
+        entries.append({xkbLanguageTag(names.shortName), quint32(i),
+                        names.longName.isEmpty() ? names.shortName : names.longName});
+    }
+    return entries;
+}
+
+// Calls `handle` with the answer when it comes (an error or a timeout is an
+// answer too), unless `context` went before.
+template<typename Handler>
+void whenAnswered(const QDBusPendingCall &call, QObject *context, Handler handle)
+{
+    auto *watcher = new QDBusPendingCallWatcher(call, context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, handle = std::move(handle)] {
+                         watcher->deleteLater();
+                         handle(watcher->reply());
+                     });
 }
 
 } // namespace
@@ -65,65 +92,124 @@ KdeKeyboardLayouts::KdeKeyboardLayouts(const QDBusConnection &bus, QObject *pare
 {
     qDBusRegisterMetaType<LayoutNames>();
     qDBusRegisterMetaType<QList<LayoutNames>>();
-    m_bus.connect(service, objectPath, interface, QStringLiteral("layoutChanged"), this,
-                  SLOT(onLayoutChanged(uint)));
-    m_bus.connect(service, objectPath, interface, QStringLiteral("layoutListChanged"), this,
-                  SLOT(onLayoutListChanged()));
-    m_current = currentLayout();
+    if (!m_bus.isConnected())
+        return;
+    // From any sender, the service's own picked out by its answers: a match
+    // on the service's name would have the bus asked for its owner, waiting.
+    m_bus.connect(QString(), objectPath, interface, QStringLiteral("layoutChanged"), this,
+                  SLOT(onLayoutChanged(uint, QDBusMessage)));
+    m_bus.connect(QString(), objectPath, interface, QStringLiteral("layoutListChanged"), this,
+                  SLOT(onLayoutListChanged(QDBusMessage)));
+    // The service may come after us (the session still starting), go, or
+    // be replaced (KWin restarted): the bus tells.
+    auto *owner =
+        new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                onServiceGone();
+                if (!newOwner.isEmpty())
+                    read();
+            });
+    // Where the service is not there the question is answered with an
+    // error by the bus at once.
+    read();
 }
 
-bool KdeKeyboardLayouts::isPresent(const QDBusConnection &bus)
+QDBusPendingCall KdeKeyboardLayouts::ask(const QString &method, const QVariantList &arguments) const
 {
-    QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
-    return names && names->isServiceRegistered(service).value();
+    QDBusMessage message = QDBusMessage::createMethodCall(service, objectPath, interface, method);
+    message.setArguments(arguments);
+    return m_bus.asyncCall(message, CallTimeoutMs);
+}
+
+void KdeKeyboardLayouts::read()
+{
+    // The list, then the layout in force, both taken when the second comes:
+    // those who hear of the new list find the current layout in it.
+    const quint64 question = ++m_reading;
+    whenAnswered(
+        ask(QStringLiteral("getLayoutsList")), this, [this, question](const QDBusMessage &list) {
+            if (question != m_reading || !answered(list))
+                return;
+            m_owner = list.service();
+            whenAnswered(ask(QStringLiteral("getLayout")), this,
+                         [this, question, entries = entriesOf(list)](const QDBusMessage &current) {
+                             if (question == m_reading)
+                                 take(entries, current);
+                         });
+        });
+}
+
+void KdeKeyboardLayouts::take(const QList<Entry> &entries, const QDBusMessage &current)
+{
+    const quint32 from = m_current;
+    if (answered(current))
+        m_current = current.arguments().first().toUInt();
+    const bool listChanged = !m_known || !sameEntries(entries, m_entries);
+    m_known = true;
+    m_entries = entries;
+    if (listChanged)
+        Q_EMIT layoutListChanged();
+    if (from != m_current)
+        Q_EMIT layoutChanged(from, m_current);
+}
+
+void KdeKeyboardLayouts::onServiceGone()
+{
+    ++m_reading; // what it still had to say is void
+    m_owner.clear();
+    if (!m_known)
+        return;
+    m_known = false;
+    m_entries.clear();
+    Q_EMIT layoutListChanged();
 }
 
 bool KdeKeyboardLayouts::isAvailable() const
 {
-    return isPresent(m_bus);
+    return m_known;
 }
 
 QList<KeyboardLayouts::Entry> KdeKeyboardLayouts::installedLayouts()
 {
-    // Asked once, and again after the service says the list changed.
-    if (m_entries)
-        return *m_entries;
-    QList<Entry> entries;
-    const QDBusMessage reply = call(m_bus, QStringLiteral("getLayoutsList"));
-    if (!answered(reply))
-        return entries;
-    const auto layouts = qdbus_cast<QList<LayoutNames>>(reply.arguments().first());
-    for (qsizetype i = 0; i < layouts.size(); ++i) {
-        // The layout with its variant, as the service describes it; the code
-        // alone where it gives no description.
-        const LayoutNames &names = layouts.at(i);
-        entries.append({xkbLanguageTag(names.shortName), quint32(i),
-                        names.longName.isEmpty() ? names.shortName : names.longName});
-    }
-    m_entries = entries;
-    return entries;
+    return m_entries;
 }
 
-void KdeKeyboardLayouts::onLayoutListChanged()
+void KdeKeyboardLayouts::onLayoutListChanged(const QDBusMessage &signal)
 {
-    m_entries.reset();
-    Q_EMIT layoutListChanged();
+    // With no answer yet (a service slow to start) the news is worth a new
+    // question too.
+    if (m_owner.isEmpty() || signal.service() == m_owner)
+        read();
 }
 
 quint32 KdeKeyboardLayouts::currentLayout()
 {
-    const QDBusMessage reply = call(m_bus, QStringLiteral("getLayout"));
-    return answered(reply) ? reply.arguments().first().toUInt() : m_current;
+    return m_current;
 }
 
 bool KdeKeyboardLayouts::activate(quint32 handle)
 {
-    const QDBusMessage reply = call(m_bus, QStringLiteral("setLayout"), {uint(handle)});
-    return answered(reply) && reply.arguments().first().toBool();
+    if (!m_known || handle >= quint32(m_entries.size()))
+        return false;
+    // The switch is told by the service's signal; a refusal means the list
+    // we hold is not the session's any more.
+    whenAnswered(
+        ask(QStringLiteral("setLayout"), {uint(handle)}), this, [this](const QDBusMessage &reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().value(0).toBool())
+                read();
+        });
+    return true;
 }
 
-void KdeKeyboardLayouts::onLayoutChanged(uint index)
+void KdeKeyboardLayouts::onLayoutChanged(uint index, const QDBusMessage &signal)
 {
+    if (m_owner.isEmpty()) {
+        read();
+        return;
+    }
+    if (signal.service() != m_owner)
+        return;
     const quint32 from = m_current;
     m_current = index;
     if (from != index)

@@ -16,24 +16,6 @@
 
 namespace {
 
-// QDialog::exec() ends when the dialog is hidden, which would answer a box
-// whose window merely went to the tray. This loop ends only with the dialog.
-int runModal(QDialog &dialog)
-{
-    QPointer<QDialog> guard(&dialog);
-    if (dialog.windowModality() == Qt::NonModal)
-        dialog.setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
-    dialog.setResult(0);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
-    loop.exec(QEventLoop::DialogExec);
-    return guard ? guard->result() : int(QDialog::Rejected);
-}
-
 QMessageBox::Icon toQt(Dialogs::Icon icon)
 {
     switch (icon) {
@@ -81,6 +63,37 @@ QList<QUrl> applicationFolders()
 
 } // namespace
 
+int QtDialogs::runModal(QDialog &dialog)
+{
+    if (m_sessionEnded)
+        return QDialog::Rejected;
+    QPointer<QDialog> guard(&dialog);
+    if (dialog.windowModality() == Qt::NonModal)
+        dialog.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog.setResult(0);
+    m_open.append(guard);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    m_open.removeAll(guard);
+    m_open.removeAll(nullptr);
+    return guard ? guard->result() : int(QDialog::Rejected);
+}
+
+void QtDialogs::closeForSessionEnd()
+{
+    m_sessionEnded = true;
+    // The innermost first: each one's loop returns to the one below it.
+    for (auto it = m_open.crbegin(); it != m_open.crend(); ++it) {
+        if (QDialog *dialog = *it)
+            dialog->done(QDialog::Rejected);
+    }
+}
+
 Dialogs::Button QtDialogs::message(QWidget *parent, const QString &caption, const QString &text,
                                    Icon icon, const QList<Button> &buttons,
                                    std::optional<Button> defaultButton)
@@ -96,6 +109,8 @@ Dialogs::Button QtDialogs::message(QWidget *parent, const QString &caption, cons
     // Closing the box by its title bar counts as the last button (Cancel when
     // there is one), as a classic message box does.
     box.setEscapeButton(box.button(toQt(wanted.last())));
+    if (m_sessionEnded)
+        return wanted.last();
     runModal(box);
     QAbstractButton *clicked = box.clickedButton();
     for (Button b : wanted) {

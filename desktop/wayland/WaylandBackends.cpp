@@ -25,10 +25,12 @@ std::unique_ptr<HotkeyService> portalHotkeys()
     return std::make_unique<PortalHotkeyService>(bus);
 }
 
+// KDE's keyboard service is looked for without waiting: the layouts are
+// there once it has told them, also when it comes after us.
 std::unique_ptr<KdeKeyboardLayouts> kdeLayouts()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!KdeKeyboardLayouts::isPresent(bus))
+    if (!bus.isConnected())
         return nullptr;
     return std::make_unique<KdeKeyboardLayouts>(bus);
 }

@@ -50,7 +50,10 @@ WaylandKeymap::WaylandKeymap(std::function<quint32()> group, QObject *parent)
     m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     m_registry = wl_display_get_registry(m_display);
     wl_registry_add_listener(m_registry, &registryListener, this);
-    // The seat, then its capabilities, then the keymap: three answers.
+    // The seat, then its capabilities, then the keymap: three answers, waited
+    // for here. They come from the compositor that the toolkit's own
+    // connection waits for as well (one round trip takes some 0.05 ms, the
+    // whole start with the keymap's compilation about 1 ms: bench_keymap).
     for (int i = 0; i < 3 && !m_keymap; ++i)
         wl_display_roundtrip(m_display);
     m_notifier = new QSocketNotifier(wl_display_get_fd(m_display), QSocketNotifier::Read, this);

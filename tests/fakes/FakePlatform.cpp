@@ -10,6 +10,8 @@ Dialogs::Button FakeDialogs::message(QWidget *parent, const QString &caption, co
     const Button first = buttons.isEmpty() ? Button::Ok : buttons.first();
     const Button enter = defaultButton.value_or(first);
     messages.append({caption, text, icon, buttons, enter, parent});
+    if (sessionEnded)
+        return buttons.isEmpty() ? Button::Ok : buttons.last();
     if (!answers.isEmpty())
         return answers.dequeue();
     return enter;
@@ -19,6 +21,8 @@ std::optional<QString> FakeDialogs::openFileName(QWidget *parent, const QString 
                                                  const QString &filter, const QString &startDir)
 {
     fileRequests.append({title, filter, startDir, parent});
+    if (sessionEnded)
+        return std::nullopt;
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
 }
 
@@ -26,12 +30,16 @@ std::optional<QString> FakeDialogs::existingDirectory(QWidget *parent, const QSt
 {
     folderRequests.append(startDir);
     folderParents.append(parent);
+    if (sessionEnded)
+        return std::nullopt;
     return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.dequeue();
 }
 
 int FakeDialogs::exec(QDialog &dialog)
 {
     execs.append(dialog.objectName());
+    if (sessionEnded)
+        return 0;
     return onExec ? onExec(dialog) : 0;
 }
 

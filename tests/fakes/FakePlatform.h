@@ -73,6 +73,9 @@ public:
     QList<QWidget *> folderParents;       // the parent of each folder dialog
     QStringList execs;                    // objectName of each dialog run modally
     std::function<int(QDialog &)> onExec; // answers exec(); default: 0
+    // After closeForSessionEnd(), as the real dialogs do: every box answers
+    // its last button (still recorded), file and folder dialogs cancel.
+    bool sessionEnded = false;
 
     Button message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
                    const QList<Button> &buttons, std::optional<Button> defaultButton) override;
@@ -80,6 +83,7 @@ public:
                                         const QString &filter, const QString &startDir) override;
     std::optional<QString> existingDirectory(QWidget *parent, const QString &startDir) override;
     int exec(QDialog &dialog) override;
+    void closeForSessionEnd() override { sessionEnded = true; }
 };
 
 class FakeTrayIcon final : public TrayIcon

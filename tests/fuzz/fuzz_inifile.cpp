@@ -1,8 +1,11 @@
 // The INI engine on any bytes: load, read every section and key, write and
 // erase a few, save, load again. Then:
-// - lines the changes do not touch come back byte for byte, in their order;
+// - lines the changes do not touch come back byte for byte, in their order, in
+//   every encoding (UTF-8, UTF-8 with stray bytes, a code page); only where a
+//   text the code page cannot hold turned the file into UTF-8, as their texts;
 // - every read after the reload equals the same read before the save;
 // - nothing but the written values (and erased sections) reads differently.
+#include "CodePage.h"
 #include "IniFile.h"
 
 #include <QByteArray>
@@ -47,6 +50,14 @@ QString decoded(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+// A text of a file read in `encoding` ("UTF-8" or a code page's name).
+QString decodedIn(const QString &encoding, QByteArrayView bytes)
+{
+    if (encoding == u"UTF-8")
+        return decoded(bytes);
+    return CodePage::byName(encoding.toLatin1().constData())->decode(bytes);
+}
+
 // The file's lines without their ends (LF, CR LF or CR), the byte-order mark
 // left out.
 std::vector<QByteArray> linesOf(QByteArray bytes)
@@ -78,22 +89,22 @@ QByteArray trimmedBlanks(QByteArray text)
 }
 
 // A header's name, or nothing for a line that is no header.
-std::optional<QString> headerName(const QByteArray &line)
+std::optional<QString> headerName(const QString &encoding, const QByteArray &line)
 {
     const QByteArray t = trimmedBlanks(line);
     if (!t.startsWith('['))
         return std::nullopt;
     const qsizetype close = t.indexOf(']');
-    return decoded(trimmedBlanks(close < 0 ? t.mid(1) : t.mid(1, close - 1)));
+    return decodedIn(encoding, trimmedBlanks(close < 0 ? t.mid(1) : t.mid(1, close - 1)));
 }
 
 // An entry's key, or nothing for a line that is no entry.
-std::optional<QString> entryKey(const QByteArray &line)
+std::optional<QString> entryKey(const QString &encoding, const QByteArray &line)
 {
     const QByteArray t = trimmedBlanks(line);
     if (t.startsWith('[') || t.startsWith(';') || !t.contains('='))
         return std::nullopt;
-    return decoded(trimmedBlanks(t.left(t.indexOf('='))));
+    return decodedIn(encoding, trimmedBlanks(t.left(t.indexOf('='))));
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -132,17 +143,46 @@ Reads readAll(const IniFile &ini, const QStringList &sections, const QStringList
     return reads;
 }
 
-// Longest common subsequence of two line lists: which lines of each are kept.
-// Of the longest ones, one that keeps the most lines of `a` marked `rather` is
-// taken: an empty line, say, kept where the changes leave it, not in its
-// place from an erased section.
-std::pair<std::vector<bool>, std::vector<bool>> common(const std::vector<QByteArray> &a,
-                                                       const std::vector<QByteArray> &b,
-                                                       const std::vector<bool> &rather)
+// A line as the comparison sees it: the section it stands in (its name
+// folded; a header stands in its own) and its bytes, or its text where the
+// file changed its encoding. So a repeated line is matched only with a copy
+// of it in a section of the same name.
+struct Line
+{
+    QString section;
+    QByteArray bytes;
+    QString text;
+    bool byBytes = true;
+    bool operator==(const Line &o) const
+    {
+        return section == o.section && (byBytes ? bytes == o.bytes : text == o.text);
+    }
+};
+
+std::vector<Line> sectionedLines(const QString &encoding, const QByteArray &file, bool byBytes)
+{
+    std::vector<Line> out;
+    QString section;
+    for (const QByteArray &bytes : linesOf(file)) {
+        if (const auto name = headerName(encoding, bytes))
+            section = name->toCaseFolded();
+        out.push_back({section, bytes, decodedIn(encoding, bytes), byBytes});
+    }
+    return out;
+}
+
+// A common subsequence of two line lists: which lines of each are kept. The
+// one taken keeps the most lines of `a` marked `rather` (those outside the
+// erased sections), and of those the one that keeps the most lines besides:
+// an erased section's lines never stand in for lines that the changes leave
+// where they were (the same lines of a section written anew at the end, an
+// empty line kept where the changes leave it).
+std::pair<std::vector<bool>, std::vector<bool>>
+common(const std::vector<Line> &a, const std::vector<Line> &b, const std::vector<bool> &rather)
 {
     const size_t n = a.size(), m = b.size();
-    // A line kept counts n + 1, one of those marked one more: the length comes first.
-    const auto weight = [&](size_t i) { return unsigned(n + 1 + (rather[i] ? 1 : 0)); };
+    // A line marked `rather` counts more than all the others together.
+    const auto weight = [&](size_t i) { return rather[i] ? unsigned(n + 1) : 1u; };
     std::vector<std::vector<unsigned>> len(n + 1, std::vector<unsigned>(m + 1, 0));
     for (size_t i = n; i-- > 0;)
         for (size_t j = m; j-- > 0;)
@@ -184,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_changes.clear();
 
     IniFile ini = IniFile::fromBytes(original);
-    const bool validUtf8 = decoded(original).toUtf8() == original;
+    const QString loadedIn = ini.encoding();
     // No change, no difference: the bytes come back as they were.
     if (ini.toBytes() != original)
         fail("a document without changes does not give back its bytes");
@@ -193,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList sections = ini.sectionNames();
     QStringList keys;
     for (const QByteArray &line : before)
-        if (const auto key = entryKey(line); key && !key->isEmpty() && keys.size() < 48)
+        if (const auto key = entryKey(loadedIn, line); key && !key->isEmpty() && keys.size() < 48)
             keys.append(*key);
     sections = sections.mid(0, 32);
 
@@ -258,37 +298,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("a value that was not written changed:", where.first + u'/' + where.second);
     }
 
-    if (!validUtf8)
-        return 0;
     // Line by line: a line of the old file that is gone must be an entry of a
     // written key or a line of an erased section; a new line must be a
     // written section's header or a written entry.
-    const std::vector<QByteArray> after = linesOf(saved);
-    std::vector<bool> outsideErased(before.size());
-    QString section;
-    for (size_t i = 0; i < before.size(); ++i) {
-        if (const auto name = headerName(before[i]))
-            section = *name;
+    const QString savedIn = again.encoding();
+    const bool sameEncoding = savedIn == loadedIn;
+    const std::vector<Line> old = sectionedLines(loadedIn, original, sameEncoding);
+    const std::vector<Line> after = sectionedLines(savedIn, saved, sameEncoding);
+    std::vector<bool> outsideErased(old.size());
+    for (size_t i = 0; i < old.size(); ++i) {
         outsideErased[i] = true;
         for (const Change &c : changes)
-            outsideErased[i] = outsideErased[i] && !(c.erase && sameName(c.section, section));
+            outsideErased[i] =
+                outsideErased[i] && !(c.erase && sameName(c.section, old[i].section));
     }
-    const auto [keptBefore, keptAfter] = common(before, after, outsideErased);
-    section.clear();
-    for (size_t i = 0; i < before.size(); ++i) {
-        if (const auto name = headerName(before[i]))
-            section = *name;
+    const auto [keptBefore, keptAfter] = common(old, after, outsideErased);
+    for (size_t i = 0; i < old.size(); ++i) {
         if (keptBefore[i])
             continue;
         bool explained = false;
         for (const Change &c : changes) {
             if (c.erase)
-                explained = explained || sameName(c.section, section);
-            else if (const auto key = entryKey(before[i]))
-                explained = explained || sameName(c.key, *key);
+                explained = explained || sameName(c.section, old[i].section);
+            else if (const auto key = entryKey(loadedIn, old[i].bytes))
+                explained =
+                    explained || (sameName(c.section, old[i].section) && sameName(c.key, *key));
         }
         if (!explained)
-            fail("a line that no change touches is gone:", decoded(before[i]));
+            fail("a line that no change touches is gone:", old[i].text);
     }
     for (size_t j = 0; j < after.size(); ++j) {
         if (keptAfter[j])
@@ -297,15 +334,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const Change &c : changes) {
             if (c.erase)
                 continue;
-            const QByteArray tail = QByteArray(1, '=') + c.value.toUtf8();
-            const QByteArray header = QByteArray(1, '[') + c.section.toUtf8() + QByteArray(1, ']');
-            const QByteArray &line = after[j];
-            explained =
-                explained || line == header ||
-                (line.endsWith(tail) && sameName(decoded(line.chopped(tail.size())), c.key));
+            const QString tail = u'=' + c.value;
+            const QString &line = after[j].text;
+            if (!sameName(c.section, after[j].section))
+                continue;
+            explained = explained || line == u'[' + c.section + u']' ||
+                        (line.endsWith(tail) && sameName(line.chopped(tail.size()), c.key));
         }
         if (!explained)
-            fail("a line that no change made is new:", decoded(after[j]));
+            fail("a line that no change made is new:", after[j].text);
     }
     return 0;
 }

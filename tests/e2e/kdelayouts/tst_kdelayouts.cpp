@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -20,6 +22,12 @@
 namespace {
 
 constexpr int timeout = 10000;
+
+// The service's answer comes in the background.
+bool listed(const KdeKeyboardLayouts &layouts)
+{
+    return QTest::qWaitFor([&] { return layouts.isAvailable(); }, timeout);
+}
 
 // A session bus with KDE's keyboard service holding `codes`.
 struct Plasma
@@ -71,6 +79,8 @@ struct KdeWindow
             return false;
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         layouts = std::make_unique<KdeKeyboardLayouts>(plasma.bus.connection());
+        if (!listed(*layouts))
+            return false;
         const Platform platform{fake.shell, fake.dialogs,  fake.tray,  fake.hotkeys,
                                 *layouts,   fake.keyNames, fake.clock, fake.parking};
         form = std::make_unique<TMainForm>(platform);
@@ -128,8 +138,7 @@ private Q_SLOTS:
         Plasma plasma;
         QVERIFY(plasma.start(codes));
         KdeKeyboardLayouts layouts(plasma.bus.connection());
-        QVERIFY(KdeKeyboardLayouts::isPresent(plasma.bus.connection()));
-        QVERIFY(layouts.isAvailable());
+        QVERIFY(listed(layouts));
         QCOMPARE(texts(layouts.installedLayouts()), entries);
     }
 
@@ -138,6 +147,7 @@ private Q_SLOTS:
         Plasma plasma;
         QVERIFY(plasma.start({QStringLiteral("us"), QStringLiteral("ru"), QStringLiteral("de")}));
         KdeKeyboardLayouts layouts(plasma.bus.connection());
+        QVERIFY(listed(layouts));
         QCOMPARE(layouts.currentLayout(), 0u);
         QSignalSpy changed(&layouts, &KeyboardLayouts::layoutChanged);
 
@@ -157,11 +167,39 @@ private Q_SLOTS:
         QCOMPARE(plasma.current(), 0u);
     }
 
+    // Only the service's own signals count: the same signal from another
+    // client of the bus changes nothing.
+    void anotherClientsSignalIsNotTheServices()
+    {
+        Plasma plasma;
+        QVERIFY(plasma.start({QStringLiteral("us"), QStringLiteral("ru"), QStringLiteral("de")}));
+        KdeKeyboardLayouts layouts(plasma.bus.connection());
+        QVERIFY(listed(layouts));
+        QSignalSpy changed(&layouts, &KeyboardLayouts::layoutChanged);
+        {
+            QDBusConnection other =
+                QDBusConnection::connectToBus(plasma.bus.address(), QStringLiteral("other"));
+            QDBusMessage signal = QDBusMessage::createSignal(
+                QStringLiteral("/Layouts"), QStringLiteral("org.kde.KeyboardLayouts"),
+                QStringLiteral("layoutChanged"));
+            signal << 2u;
+            QVERIFY(other.send(signal));
+            // Answered after the bus has passed the signal on.
+            QVERIFY(other.interface()->isServiceRegistered(QStringLiteral("org.kde.keyboard")));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+        plasma.switchToNext();
+        QVERIFY(changed.wait(timeout));
+        QCOMPARE(changed.first(), (QList<QVariant>{0u, 1u}));
+        QCOMPARE(layouts.currentLayout(), 1u);
+    }
+
     void aChangedListIsReadAnew()
     {
         Plasma plasma;
         QVERIFY(plasma.start({QStringLiteral("us"), QStringLiteral("ru")}));
         KdeKeyboardLayouts layouts(plasma.bus.connection());
+        QVERIFY(listed(layouts));
         QCOMPARE(texts(layouts.installedLayouts()),
                  (QStringList{QStringLiteral("ENU"), QStringLiteral("RUS")}));
         const QString english = layouts.nameOf(0);
@@ -204,12 +242,70 @@ private Q_SLOTS:
     {
         PrivateBus bus;
         QVERIFY(bus.start());
-        QVERIFY(!KdeKeyboardLayouts::isPresent(bus.connection()));
         KdeKeyboardLayouts layouts(bus.connection());
+        QSignalSpy listChanged(&layouts, &KeyboardLayouts::layoutListChanged);
+        // The bus's answer that nobody owns the name has come by then.
+        QVERIFY(!listChanged.wait(500));
         QVERIFY(!layouts.isAvailable());
         QVERIFY(layouts.installedLayouts().isEmpty());
         QCOMPARE(layouts.currentLayout(), 0u);
         QVERIFY(!layouts.activate(0));
+    }
+
+    // A session whose service starts after us, stops, and starts again: the
+    // list is there while it is, and told each time.
+    void aServiceThatComesAndGoesIsFollowed()
+    {
+        PrivateBus bus;
+        QVERIFY(bus.start());
+        KdeKeyboardLayouts layouts(bus.connection());
+        QSignalSpy listChanged(&layouts, &KeyboardLayouts::layoutListChanged);
+        QProcess *service = bus.startProgram(QStringLiteral(TAVOLIN_FAKEKDEKEYBOARD),
+                                             {QStringLiteral("us"), QStringLiteral("ru")},
+                                             QStringLiteral("org.kde.keyboard"));
+        QVERIFY(service);
+        QVERIFY(listChanged.wait(timeout));
+        QVERIFY(layouts.isAvailable());
+        QCOMPARE(texts(layouts.installedLayouts()),
+                 (QStringList{QStringLiteral("ENU"), QStringLiteral("RUS")}));
+
+        bus.stopProgram(service);
+        QVERIFY(listChanged.wait(timeout));
+        QVERIFY(!layouts.isAvailable());
+        QVERIFY(layouts.installedLayouts().isEmpty());
+        QVERIFY(!layouts.activate(0));
+
+        QVERIFY(bus.startProgram(QStringLiteral(TAVOLIN_FAKEKDEKEYBOARD), {QStringLiteral("de")},
+                                 QStringLiteral("org.kde.keyboard")));
+        QVERIFY(listChanged.wait(timeout));
+        QCOMPARE(texts(layouts.installedLayouts()), (QStringList{QStringLiteral("DEU")}));
+    }
+
+    // The window made before the service has told its list: the stored
+    // choice is taken when the list comes, and the code field switches to it.
+    void aListThatComesAfterTheWindowIsTaken()
+    {
+        Plasma plasma;
+        QVERIFY(plasma.start({QStringLiteral("us"), QStringLiteral("ru"), QStringLiteral("de")}));
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        FakePlatform fake;
+        KdeKeyboardLayouts layouts(plasma.bus.connection());
+        const Platform platform{fake.shell, fake.dialogs,  fake.tray,  fake.hotkeys,
+                                layouts,    fake.keyNames, fake.clock, fake.parking};
+        TMainForm form(platform);
+        form.SwitchKeybLayout->setChecked(true);
+        QVERIFY(!layouts.isAvailable()); // not told yet
+        form.loadLayoutSetting(QStringLiteral("RUS"));
+        QVERIFY(listed(layouts));
+        QCOMPARE(form.lstLayoutsList->count(), 3);
+        QCOMPARE(form.lstLayoutsList->currentItem()->text(), QStringLiteral("RUS"));
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Combination->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(plasma.current(), 1u, timeout);
+        QVERIFY(fake.dialogs.messages.isEmpty());
     }
 
     // The window over the backend: the focus in the code field switches the

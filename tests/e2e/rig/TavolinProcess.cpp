@@ -114,6 +114,47 @@ Window TavolinProcess::waitForWindow(const QString &title, int timeoutMs)
     return m_x->x().waitForViewableWindow(match, timeoutMs);
 }
 
+Window TavolinProcess::waitForOwnedWindow(Window besides, int timeoutMs)
+{
+    if (pid() <= 0 || !m_x)
+        return 0;
+    XDisplay &x = m_x->x();
+    Window found = 0;
+    x.waitUntil(
+        [&] {
+            WindowMatch match;
+            match.pid = pid();
+            for (Window w : x.findWindows(match)) {
+                const WindowInfo info = x.info(w);
+                if (w != besides && info.transientFor != 0 && !info.overrideRedirect &&
+                    info.mapState == MapState::Viewable) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+Window TavolinProcess::trayMenu()
+{
+    if (pid() <= 0 || !m_x)
+        return 0;
+    XDisplay &x = m_x->x();
+    WindowMatch match;
+    match.pid = pid();
+    const Window icon = x.findTrayIcon(QStringLiteral("tavolin"), pid());
+    for (Window w : x.findWindows(match)) {
+        const WindowInfo info = x.info(w);
+        if (w != icon && info.overrideRedirect && info.mapState == MapState::Viewable &&
+            info.geometry.height() > 40)
+            return w;
+    }
+    return 0;
+}
+
 void TavolinProcess::sendTerm()
 {
     if (pid() > 0)

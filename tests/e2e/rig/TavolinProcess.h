@@ -55,6 +55,11 @@ public:
     // A viewable window of this pid with the given title (e.g. "tavolin" for the
     // refusal of a second copy). 0 on timeout.
     Window waitForWindow(const QString &title, int timeoutMs = 10000);
+    // X sessions only. A viewable window of this pid that another of its
+    // windows owns (a message box, a dialog), other than `besides`; 0 on timeout.
+    Window waitForOwnedWindow(Window besides = 0, int timeoutMs = 10000);
+    // X sessions only. The tray icon's menu while it is open; 0 when none.
+    Window trayMenu();
 
     void sendTerm(); // SIGTERM to the pid
     void kill();     // SIGKILL to the pid

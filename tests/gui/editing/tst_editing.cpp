@@ -816,7 +816,7 @@ private Q_SLOTS:
         IniFile ini;
         QVERIFY(ini.load(GetSettingsFilePath()));
         QStringList sections = ini.sectionNames();
-        sections.removeAll(QString::fromUtf16(CodeRules::CommonSectionName));
+        sections.removeAll(QString(CodeRules::CommonSectionName));
         QCOMPARE(sections, (QStringList{u"d"_qs, u"C"_qs, u"a"_qs}));
         QCOMPARE(ini.readString(u"a"_qs, u"AppCaption"_qs), u"ay"_qs);
         QCOMPARE(ini.readString(u"a"_qs, u"AppName"_qs), u"/x y"_qs);

@@ -273,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(d.form->SaveIni());
         IniFile ini;
         QVERIFY(ini.load(GetSettingsFilePath()));
-        const QString common = QString::fromUtf16(CodeRules::CommonSectionName);
+        const QString common = QString(CodeRules::CommonSectionName);
         for (const QString &key :
              {u"1stColWidth"_qs, u"2stColWidth"_qs, u"3stColWidth"_qs, u"4stColWidth"_qs})
             QCOMPARE(ini.readString(common, key), u"-1"_qs);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -262,7 +263,13 @@ private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale::c()); }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
+    void runsInAScratchHome(); // first: the tests below set XDG_CONFIG_HOME themselves
     void firstStartLoadsTheDefaults();
+    void handEditsKeptBySave_data();
+    void handEditsKeptBySave();
+    void handEditTakenInWhenNothingIsUnsaved();
+    void handEditWaitsForUnsavedChanges();
+    void unreadableFileSaidAtStart();
     void preparedFileSetsEveryControl();
     void storedValues_data();
     void storedValues();
@@ -1134,24 +1141,37 @@ void TestSettings::automaticColumnFitsItsWidestText()
 void TestSettings::failedSaveKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("read-only folder") << QStringLiteral("readOnly");
-    QTest::newRow("settings path is a folder") << QStringLiteral("folder");
-    QTest::newRow("settings folder is a file") << QStringLiteral("folderIsFile");
-    QTest::newRow("full disk") << QStringLiteral("full");
+    QTest::addColumn<QString>("message"); // %1: the settings path
+    const QString writeFailed = QStringLiteral("Unable to write to %1: ");
+    const QString notRead =
+        QStringLiteral("Unable to save to %1: it could not be read at the "
+                       "start (Is a directory), and its settings would be lost");
+    QTest::newRow("read-only folder")
+        << QStringLiteral("readOnly") << writeFailed + QStringLiteral("Read-only file system");
+    QTest::newRow("settings path is a folder") << QStringLiteral("folder") << notRead;
+    QTest::newRow("settings folder is a file")
+        << QStringLiteral("folderIsFile") << writeFailed + QStringLiteral("Not a directory");
+    QTest::newRow("full disk") << QStringLiteral("full")
+                               << writeFailed + QStringLiteral("No space left on device");
+    // A small file is written whole only at its last flush: its error counts too.
+    QTest::newRow("full disk, a small file")
+        << QStringLiteral("fullSmall") << writeFailed + QStringLiteral("No space left on device");
     // The file could not be read at the start, so the list lacks its items;
     // readable again at the exit, it must not lose them to the save.
-    QTest::newRow("unreadable at the start") << QStringLiteral("unreadAtStart");
+    QTest::newRow("unreadable at the start") << QStringLiteral("unreadAtStart") << notRead;
     // A text the file cannot hold on one line is not written at all.
-    QTest::newRow("a line break in a caption") << QStringLiteral("lineBreak");
+    QTest::newRow("a line break in a caption")
+        << QStringLiteral("lineBreak") << QStringLiteral("Unable to write to %1");
 }
 
 void TestSettings::failedSaveKeepsTheOldFile()
 {
     QFETCH(QString, how);
+    QFETCH(QString, message);
     Home home;
     const QByteArray original = "[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=/bin/a\n";
     QString path = home.iniPath();
-    if (how == QLatin1String("full")) {
+    if (how.startsWith(QLatin1String("full"))) {
         if (!home.makeSettingsDirSmall(16 * 1024))
             QSKIP("cannot mount a small file system here");
     }
@@ -1167,6 +1187,15 @@ void TestSettings::failedSaveKeepsTheOldFile()
     if (how == QLatin1String("unreadAtStart")) {
         QVERIFY(QDir(home.iniPath()).removeRecursively());
         home.writeIni(original);
+    }
+    if (how == QLatin1String("fullSmall")) {
+        // Full to its last byte.
+        QFile filler(home.settingsDir() + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(512, 'f')) == 512) {
+        }
+        while (filler.write("f", 1) == 1) {
+        }
     }
     if (how == QLatin1String("lineBreak"))
         w->Items->addItem(item(QStringLiteral("b"), QStringLiteral("Title\nAppName=/bin/other"),
@@ -1186,7 +1215,7 @@ void TestSettings::failedSaveKeepsTheOldFile()
     }
     QString error;
     QVERIFY(!w.save(&error));
-    QCOMPARE(error, QStringLiteral("Unable to write to ") + path);
+    QCOMPARE(error, message.arg(path));
     if (how == QLatin1String("folder"))
         QVERIFY(QFileInfo(home.iniPath()).isDir());
     else if (how == QLatin1String("folderIsFile"))
@@ -1194,7 +1223,9 @@ void TestSettings::failedSaveKeepsTheOldFile()
     else
         QCOMPARE(home.readIni(), original);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
-             how == QLatin1String("folderIsFile") || how == QLatin1String("folder") ? 0 : 1);
+             how == QLatin1String("folderIsFile") || how == QLatin1String("folder") ? 0
+             : how == QLatin1String("fullSmall")                                    ? 2
+                                                                                    : 1);
 }
 
 // After a failed save at an exit: the error box, then the question.
@@ -1213,6 +1244,7 @@ void TestSettings::failedSaveQuestion()
     Home home;
     QVERIFY(QDir().mkpath(home.iniPath()));
     Window w;
+    w.fake.dialogs.messages.clear(); // the start's box: the file cannot be read
     w.markModified();
     QString error;
     QVERIFY(!w.save(&error));
@@ -1222,7 +1254,7 @@ void TestSettings::failedSaveQuestion()
     const QList<FakeDialogs::Message> &shown = w.fake.dialogs.messages;
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].caption, QStringLiteral("Tavolin"));
-    QCOMPARE(shown[0].text, QStringLiteral("Unable to write to %1.").arg(home.iniPath()));
+    QCOMPARE(shown[0].text, error + QLatin1Char('.'));
     QCOMPARE(shown[0].icon, Dialogs::Icon::Error);
     QCOMPARE(shown[0].buttons, QList<Dialogs::Button>{Dialogs::Button::Ok});
     QCOMPARE(shown[1].caption, QStringLiteral("Tavolin"));
@@ -1386,6 +1418,180 @@ void TestSettings::autostartHiddenEntryLoadsOff()
     QFile entry(home.autostartPath());
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QCOMPARE(entry.readAll(), hidden);
+}
+
+// Another program changed the file while the window ran: the save keeps its
+// change of every item and option the window did not change, and writes the
+// window's own changes (the window's wins where both changed the same).
+void TestSettings::handEditsKeptBySave_data()
+{
+    QTest::addColumn<QString>("windowChange"); // option | add X | update X | delete X
+    QTest::addColumn<QByteArray>("edited");    // the file as the other program left it
+    QTest::addColumn<QStringList>("expected"); // section/key=value, or !section (gone)
+
+    const QByteArray common = "[DovraneCommonSettings]\nExitOnESC=1\nCloseOnAppRun=1\n";
+    const QByteArray a = "[a]\nAppCaption=A\nAppName=/bin/a\nAppParams=\"\"\n";
+    const QByteArray b = "[b]\nAppCaption=B\nAppName=/bin/b\nAppParams=\"\"\n";
+    const QByteArray a2 = "[a]\nAppCaption=A\nAppName=/bin/theirs\nAppParams=\"\"\n";
+    const QByteArray b2 = "[b]\nAppCaption=B\nAppName=/bin/theirs\nAppParams=\"\"\n";
+    const QByteArray c = "[c]\nAppName=/bin/c\n";
+    const QString esc = Common + QStringLiteral("/ExitOnESC=");
+    const QString run = Common + QStringLiteral("/CloseOnAppRun=");
+
+    QTest::newRow("they add an item, the window changes an option")
+        << "option" << common + a + b + c
+        << QStringList{QStringLiteral("c/AppName=/bin/c"), esc + u'0', run + u'1',
+                       QStringLiteral("a/AppName=/bin/a")};
+    QTest::newRow("they change an item the window did not")
+        << "option" << common + a2 + b
+        << QStringList{QStringLiteral("a/AppName=/bin/theirs"), esc + u'0'};
+    QTest::newRow("they delete an item the window did not change")
+        << "option" << common + a << QStringList{QStringLiteral("!b"), esc + u'0'};
+    QTest::newRow("they change an option the window did not")
+        << "option" << QByteArray("[DovraneCommonSettings]\nExitOnESC=1\nCloseOnAppRun=0\n") + a + b
+        << QStringList{run + u'0', esc + u'0'};
+    QTest::newRow("both change an option: the window's change wins")
+        << "option" << QByteArray("[DovraneCommonSettings]\nExitOnESC=2\nCloseOnAppRun=1\n") + a + b
+        << QStringList{esc + u'0'};
+    QTest::newRow("both change an item: the window's change wins")
+        << "update a" << common + a2 + b
+        << QStringList{QStringLiteral("a/AppName=/bin/mine"), QStringLiteral("b/AppName=/bin/b")};
+    QTest::newRow("the window deletes an item they changed")
+        << "delete a" << common + a2 + b
+        << QStringList{QStringLiteral("!a"), QStringLiteral("b/AppName=/bin/b")};
+    QTest::newRow("the window changes an item they deleted")
+        << "update b" << common + a << QStringList{QStringLiteral("b/AppName=/bin/mine")};
+    QTest::newRow("both add an item")
+        << "add x" << common + a + b + c
+        << QStringList{QStringLiteral("x/AppName=/bin/mine"), QStringLiteral("c/AppName=/bin/c"),
+                       QStringLiteral("a/AppName=/bin/a"), QStringLiteral("b/AppName=/bin/b")};
+    QTest::newRow("the window deletes an item, they add one")
+        << "delete b" << common + a + b + c
+        << QStringList{QStringLiteral("!b"), QStringLiteral("c/AppName=/bin/c")};
+}
+
+void TestSettings::handEditsKeptBySave()
+{
+    QFETCH(QString, windowChange);
+    QFETCH(QByteArray, edited);
+    QFETCH(QStringList, expected);
+    Home home;
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=1\nCloseOnAppRun=1\n"
+                  "[a]\nAppCaption=A\nAppName=/bin/a\nAppParams=\"\"\n"
+                  "[b]\nAppCaption=B\nAppName=/bin/b\nAppParams=\"\"\n");
+    Window w;
+    const QString code = windowChange.section(u' ', 1);
+    const int row = w->Items->findExact(code);
+    if (windowChange == u"option") {
+        w->ExitOnESCSwitch->setChecked(false);
+    } else if (windowChange.startsWith(u"add")) {
+        w->Items->addItem(item(code, QStringLiteral("X"), QStringLiteral("/bin/mine")));
+        w.markModified();
+    } else if (windowChange.startsWith(u"update")) {
+        LaunchItem changed = w->Items->item(row);
+        changed.AppName = QStringLiteral("/bin/mine");
+        w->Items->setItem(row, changed);
+        w.markModified();
+    } else {
+        w->Items->removeItem(row);
+        w.markModified();
+    }
+    home.writeIni(edited);
+    QString error;
+    QVERIFY2(w.save(&error), qPrintable(error));
+    const IniFile saved = home.ini();
+    for (const QString &expectation : std::as_const(expected)) {
+        if (expectation.startsWith(u'!')) {
+            QVERIFY2(!saved.sectionNames().contains(expectation.mid(1)), qPrintable(expectation));
+            continue;
+        }
+        const QString section = expectation.section(u'/', 0, 0);
+        const QString key = expectation.section(u'/', 1).section(u'=', 0, 0);
+        QCOMPARE(saved.readString(section, key), expectation.section(u'=', 1));
+    }
+}
+
+// Nothing unsaved: the new file is the settings, as after a restart.
+void TestSettings::handEditTakenInWhenNothingIsUnsaved()
+{
+    Home home;
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=/bin/a\n");
+    Window w;
+    QCOMPARE(codes(w->Items), QStringList{QStringLiteral("a")});
+    QVERIFY(w->ExitOnESCSwitch->isChecked());
+    // As an editor saves: a new file renamed over the old one.
+    const QString temporary = home.settingsDir() + QStringLiteral("/.tavolin.ini.swp");
+    Home::writeFile(temporary, "[DovraneCommonSettings]\nExitOnESC=0\n[a]\nAppName=/bin/a2\n"
+                               "[typed]\nAppName=/bin/typed\n");
+    QVERIFY(QFile::remove(home.iniPath()));
+    QVERIFY(QFile::rename(temporary, home.iniPath()));
+    QTRY_COMPARE(codes(w->Items), (QStringList{QStringLiteral("a"), QStringLiteral("typed")}));
+    QCOMPARE(w->Items->item(w->Items->findExact(QStringLiteral("a"))).AppName,
+             QStringLiteral("/bin/a2"));
+    QVERIFY(!w->ExitOnESCSwitch->isChecked());
+    QVERIFY(!w->SettingsModified);
+    // A second edit, in place this time, is seen too.
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=1\n[typed]\nAppName=/bin/typed\n");
+    QTRY_COMPARE(codes(w->Items), QStringList{QStringLiteral("typed")});
+    QVERIFY(w->ExitOnESCSwitch->isChecked());
+    QVERIFY(w.fake.dialogs.messages.isEmpty());
+}
+
+// Unsaved changes of the window stay as they are; the save merges.
+void TestSettings::handEditWaitsForUnsavedChanges()
+{
+    Home home;
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=/bin/a\n");
+    Window w;
+    w->CloseOnAppRunSwitch->setChecked(false);
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=0\n[a]\nAppName=/bin/a\n[c]\nAppName=/c\n");
+    QTest::qWait(600);
+    QCOMPARE(codes(w->Items), QStringList{QStringLiteral("a")});
+    QVERIFY(w->ExitOnESCSwitch->isChecked());
+    QVERIFY(w.save());
+    const IniFile saved = home.ini();
+    QCOMPARE(saved.readString(Common, QStringLiteral("ExitOnESC")), QStringLiteral("0"));
+    QCOMPARE(saved.readString(Common, QStringLiteral("CloseOnAppRun")), QStringLiteral("0"));
+    QCOMPARE(saved.readString(QStringLiteral("c"), QStringLiteral("AppName")),
+             QStringLiteral("/c"));
+}
+
+// A file that cannot be read is said at once, with the system's reason; the
+// exit's message says the same reason.
+void TestSettings::unreadableFileSaidAtStart()
+{
+    Home home;
+    QVERIFY(QDir().mkpath(home.iniPath())); // a folder where the file should be
+    Window w;
+    QCOMPARE(w.fake.dialogs.messages.size(), 1);
+    const FakeDialogs::Message &box = w.fake.dialogs.messages.first();
+    QCOMPARE(box.caption, QStringLiteral("Tavolin"));
+    QCOMPARE(box.icon, Dialogs::Icon::Error);
+    QCOMPARE(box.text, QStringLiteral("Cannot load the settings from %1: Is a directory.\nTavolin "
+                                      "starts with its default settings and will not save over "
+                                      "the file.")
+                           .arg(home.iniPath()));
+    w.markModified();
+    QString error;
+    QVERIFY(!w.save(&error));
+    QVERIFY2(error.contains(QStringLiteral("(Is a directory)")), qPrintable(error));
+    QVERIFY(!error.contains(QStringLiteral("Unable to write")));
+}
+
+// The test registration gives every test a HOME and XDG folders of its own:
+// nothing here may read or rewrite the settings or the autostart entry of
+// the user who runs the tests.
+void TestSettings::runsInAScratchHome()
+{
+    const passwd *user = getpwuid(getuid());
+    QVERIFY(user);
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    QVERIFY(!home.isEmpty());
+    QVERIFY2(QFileInfo(home).canonicalFilePath() !=
+                 QFileInfo(QString::fromLocal8Bit(user->pw_dir)).canonicalFilePath(),
+             qPrintable(home));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        QVERIFY2(QString::fromLocal8Bit(qgetenv(name)).startsWith(home + u'/'), name);
 }
 
 int main(int argc, char **argv)

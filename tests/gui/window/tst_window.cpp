@@ -830,7 +830,10 @@ void TestWindow::failedSaveAtExit()
     QCOMPARE(f.form->isEnding(), ends);
     QCOMPARE(f.fake.dialogs.messages.size(), boxes);
     if (boxes) {
-        QVERIFY(f.fake.dialogs.messages.at(0).text.startsWith(u"Unable to write to "_s));
+        // The save's reason: the settings path became a folder, which cannot be read.
+        QCOMPARE(f.fake.dialogs.messages.at(0).text,
+                 u"Unable to save to %1: it cannot be read (Is a directory), and its settings "
+                 "would be lost."_s.arg(f.iniPath()));
         QCOMPARE(f.fake.dialogs.messages.at(1).icon, Dialogs::Icon::Warning);
         // A reflexive Enter keeps the program running with its settings.
         QCOMPARE(f.fake.dialogs.messages.at(1).defaultButton, Dialogs::Button::No);

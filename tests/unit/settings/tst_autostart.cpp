@@ -300,7 +300,7 @@ void TestAutostart::writeFailures()
     const QString blocked = dir.filePath(u"autostart/Tavolin.desktop"_s);
     QString error;
     QVERIFY(!AutostartStore(blocked, u"/usr/bin/tavolin"_s).setEnabled(true, &error));
-    QCOMPARE(error, u"Unable to write to %1."_s.arg(blocked));
+    QCOMPARE(error, u"Unable to write to %1: Not a directory."_s.arg(blocked));
 
     // A read-only autostart folder (as an ordinary user: root writes anyway).
     const QString folder = dir.filePath(u"ro"_s);
@@ -314,7 +314,7 @@ void TestAutostart::writeFailures()
             _exit(100);
         QString reason;
         const bool ok = AutostartStore(path, u"/usr/bin/tavolin"_s).setEnabled(true, &reason);
-        _exit(ok ? 1 : reason == u"Unable to write to %1."_s.arg(path) ? 0 : 2);
+        _exit(ok ? 1 : reason == u"Unable to write to %1: Permission denied."_s.arg(path) ? 0 : 2);
     }
     int status = 0;
     waitpid(pid, &status, 0);

@@ -89,6 +89,9 @@ private slots:
     void detection();
     void everyByteSurvives_data();
     void everyByteSurvives();
+    void strayBytes_data();
+    void strayBytes();
+    void strayBytesAfterAnErase();
 };
 
 void TestCodePages::windowsFiles_data()
@@ -247,7 +250,8 @@ void TestCodePages::savedTextsReadBack_data()
         << u"UTF-8"_s;
     QTest::newRow("West European bytes left that are UTF-8")
         << QByteArray("[a]\r\nAppCaption=\xC3\xBC"
-                      "ber\r\n[b]\r\nAppCaption=M\xFCller\r\n")
+                      "ber\r\n[b]\r\nAppCaption=M\xFCller\r\nAppName=Gr\xF6\xDF"
+                      "e\r\n")
         << QStringList{u"e|b"_s} << u"UTF-8"_s;
     QTest::newRow("Cyrillic, one item erased")
         << fixture(u"windows-1251.ini"_s) << QStringList{u"e|кл"_s} << u"windows-1251"_s;
@@ -367,6 +371,78 @@ void TestCodePages::everyByteSurvives()
     QStringList expected = before;
     expected.replace(expected.indexOf(u"a/AppName=<none>"_s), u"a/AppName=😀"_s);
     QCOMPARE(everything(again), expected);
+}
+
+// A file that is UTF-8 but for some stray bytes is read as UTF-8; one written
+// in a code page that happens to hold a well-formed UTF-8 pair is read in its
+// code page. The save keeps every untouched line's bytes, stray ones included.
+void TestCodePages::strayBytes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QStringList>("reads"); // section/key=value
+    QTest::addColumn<QByteArray>("keptLine");
+
+    QTest::newRow("UTF-8 with one Latin-1 comment")
+        << u"utf-8-with-a-latin-1-comment.ini"_s << u"UTF-8"_s
+        << QStringList{u"café/AppCaption=Café Müller"_s, u"café/AppName=/home/u/Müller/run"_s,
+                       u"plain/AppName=/bin/true"_s}
+        << QByteArray("; Ge\xE4ndert von J\xFCrgen, Gr\xF6\xDF"
+                      "e der Liste\n");
+    QTest::newRow("windows-1252 with one valid UTF-8 pair")
+        << u"windows-1252-with-a-utf-8-pair.ini"_s << u"windows-1252"_s
+        << QStringList{u"copy/AppCaption=Â© 2003 Firma"_s,
+                       u"grüße/AppName=C:\\Programme\\Größe\\run.exe"_s,
+                       u"grüße/AppCaption=Grüße aus Köln"_s}
+        << QByteArray("AppCaption=\xC2\xA9 2003 Firma\n");
+}
+
+void TestCodePages::strayBytes()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, encoding);
+    QFETCH(QStringList, reads);
+    QFETCH(QByteArray, keptLine);
+    const QByteArray content = fixture(file);
+    QVERIFY(!content.isEmpty());
+    QVERIFY(!isValidUtf8(content));
+    IniFile ini = IniFile::fromBytes(content);
+    QCOMPARE(ini.encoding(), encoding);
+    const auto check = [&](const IniFile &document) {
+        for (const QString &read : std::as_const(reads)) {
+            const QString section = read.section(u'/', 0, 0);
+            const QString key = read.section(u'/', 1).section(u'=', 0, 0);
+            QCOMPARE(document.readString(section, key), read.section(u'=', 1));
+        }
+    };
+    check(ini);
+    // A changed value, a new item: both read back; the rest keeps its bytes.
+    QVERIFY(ini.writeString(u"plain"_s, u"AppParams"_s, u"\"Straße\""_s));
+    QVERIFY(ini.writeString(u"neu"_s, u"AppName"_s, u"/home/u/Jürgen/neu"_s));
+    const QByteArray saved = ini.toBytes();
+    QVERIFY2(saved.contains(keptLine), saved.constData());
+    const IniFile again = IniFile::fromBytes(saved);
+    QCOMPARE(again.encoding(), encoding);
+    check(again);
+    QCOMPARE(again.readString(u"plain"_s, u"AppParams"_s), u"Straße"_s);
+    QCOMPARE(again.readString(u"neu"_s, u"AppName"_s), u"/home/u/Jürgen/neu"_s);
+}
+
+// Erased sections can leave the stray bytes the most: the file still reads
+// as UTF-8 (a byte-order mark now says so), its stray line as it was.
+void TestCodePages::strayBytesAfterAnErase()
+{
+    const QByteArray content = "[a]\nAppName=/home/ü/x\n; J\xFCrgen\n[b]\nAppName=/b/\xC3\xA9\n"
+                               "[c]\nAppCaption=Caf\xC3\xA9\n";
+    IniFile ini = IniFile::fromBytes(content);
+    QCOMPARE(ini.encoding(), u"UTF-8"_s);
+    ini.eraseSection(u"b"_s);
+    ini.eraseSection(u"c"_s);
+    const QByteArray saved = ini.toBytes();
+    QVERIFY(saved.contains("; J\xFCrgen\n"));
+    const IniFile again = IniFile::fromBytes(saved);
+    QCOMPARE(again.encoding(), u"UTF-8"_s);
+    QCOMPARE(again.readString(u"a"_s, u"AppName"_s), u"/home/ü/x"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCodePages)

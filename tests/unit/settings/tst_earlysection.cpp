@@ -7,6 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // The options section handed over before the whole settings file is parsed
 // reads exactly what the whole document reads.
 class TestEarlySection : public QObject
@@ -166,6 +172,69 @@ private Q_SLOTS:
         IniFile whole;
         QVERIFY(preload.take(&whole));
         QCOMPARE(whole.sectionNames().size(), 6003);
+    }
+
+    // A read that throws, on a thread or not, reaches the side that waits
+    // for it (the options first) as a file that could not be read.
+    void aThrowingReadReachesTheTaker_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small file, read when taken") << 100;
+        QTest::newRow("large file, on a thread") << 300 * 1024;
+    }
+    void aThrowingReadReachesTheTaker()
+    {
+        QFETCH(int, size);
+        const QString path = writeFile("[DovraneCommonSettings]\n" + QByteArray(size, ';'));
+        const auto throwing = [](IniFile &, const QString &, const QString &,
+                                 const std::function<void(bool, IniFile &&)> &) -> bool {
+            throw std::runtime_error("the disk is on fire");
+        };
+        SettingsPreload preload(path, SettingsKeys::CommonSection, throwing);
+        QCOMPARE(preload.onThread(), size > 256 * 1024);
+        IniFile part = IniFile::fromBytes("[x]\nk=1\n");
+        QVERIFY(!preload.takeEarlySection(&part));
+        QVERIFY(part.sectionNames().isEmpty());
+        QCOMPARE(part.unreadReason(), QStringLiteral("the disk is on fire"));
+        IniFile whole;
+        QVERIFY(!preload.take(&whole));
+        QCOMPARE(whole.unreadReason(), QStringLiteral("the disk is on fire"));
+    }
+
+    // Where no thread can be started, a large file is read on the taking side.
+    void noThreadToBeHad()
+    {
+        QByteArray content = "[DovraneCommonSettings]\nCaseSensitivity=0\n";
+        for (int i = 0; i < 6000; ++i)
+            content += "[code" + QByteArray::number(i) + "]\nAppName=/usr/bin/program\n";
+        content += QByteArray(300 * 1024, ';');
+        const QString path = writeFile(content);
+        // Readable by the user the child becomes.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7755)));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6644)));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // No new process or thread for this user (root is not held by the limit).
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(100);
+            const rlimit none{0, 0};
+            if (setrlimit(RLIMIT_NPROC, &none) != 0)
+                _exit(101);
+            SettingsPreload preload(path, SettingsKeys::CommonSection);
+            if (preload.onThread())
+                _exit(102);
+            IniFile options;
+            IniFile whole;
+            if (!preload.takeEarlySection(&options) ||
+                options.readString(SettingsKeys::CommonSection,
+                                   QStringLiteral("CaseSensitivity")) != QStringLiteral("0"))
+                _exit(103);
+            _exit(preload.take(&whole) && whole.sectionNames().size() == 6001 ? 0 : 104);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     // A file that cannot be read answers so at once; a missing one is empty.

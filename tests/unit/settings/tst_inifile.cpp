@@ -42,7 +42,7 @@ public:
         if (content.startsWith("\xEF\xBB\xBF")) {
             m_bom = content.left(3);
             content.remove(0, 3);
-        } else if (!isValidUtf8(content)) {
+        } else if (!isValidUtf8(content) && !isUtf8ButForStrayBytes(content)) {
             m_codePage = CodePage::detect(content);
         }
         qsizetype pos = 0;
@@ -126,16 +126,20 @@ private:
         m_codePage.reset();
     }
 
+    // A change must leave bytes that a load reads in the document's encoding.
     void settle()
     {
-        if (!m_codePage)
-            return;
         const QByteArray out = bytes();
+        const bool utf8 =
+            out.startsWith("\xEF\xBB\xBF") || isValidUtf8(out) || isUtf8ButForStrayBytes(out);
+        if (!m_codePage) {
+            if (!utf8)
+                m_bom = "\xEF\xBB\xBF"; // stray bytes kept, the file still UTF-8
+            return;
+        }
         const bool ascii =
             std::all_of(out.begin(), out.end(), [](char c) { return uchar(c) < 0x80; });
-        if (out.startsWith("\xEF\xBB\xBF") || isValidUtf8(out)
-                ? !ascii
-                : CodePage::detect(out)->name() != m_codePage->name())
+        if (utf8 ? !ascii : CodePage::detect(out)->name() != m_codePage->name())
             toUtf8();
     }
 

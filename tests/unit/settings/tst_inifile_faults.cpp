@@ -1,5 +1,6 @@
 // Bad settings files and failing saves: nothing crashes, what can be read is
 // read, and a save that cannot finish leaves the old file whole.
+#include "AutostartStore.h"
 #include "IniFile.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -66,6 +69,63 @@ int runInChild(const std::function<int()> &body, bool dropRoot)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool writeProcFile(const char *path, const QByteArray &content)
+{
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = write(fd, content.constData(), size_t(content.size())) == content.size();
+    close(fd);
+    return ok;
+}
+
+// Runs `body` in a child process with a tmpfs of `bytes` bytes mounted on
+// `folder`, in a mount namespace of the child's own (as root; else in a user
+// namespace of its own), so the mount goes with the child. Answers the
+// child's exit code, or 77 when no file system could be mounted here.
+constexpr int CannotMount = 77;
+int inSmallFileSystem(const QString &folder, qint64 bytes, const std::function<int()> &body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        bool own = false;
+        if (uid == 0) {
+            own = unshare(CLONE_NEWNS) == 0 &&
+                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        } else {
+            own = unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                  writeProcFile("/proc/self/setgroups", "deny") &&
+                  writeProcFile("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") &&
+                  writeProcFile("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1");
+        }
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        if (!own ||
+            mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()))
+            _exit(CannotMount);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Fills the file system of `folder` to its last byte.
+bool fillUp(const QString &folder)
+{
+    QFile filler(folder + u"/filler"_s);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    // What is left is less than a block: a byte at a time.
+    while (filler.write("f", 1) == 1) {
+    }
+    return true;
+}
+
 } // namespace
 
 class TestIniFileFaults : public QObject
@@ -78,11 +138,14 @@ private slots:
     void manySections();
     void hugeFile();
     void loadFromDisk();
+    void unreadableReason();
     void saveReplacesAtomically();
     void saveFailures_data();
     void saveFailures();
     void fullDisk_data();
     void fullDisk();
+    void fullFileSystem_data();
+    void fullFileSystem();
     void killDuringSave();
     void lineBreaksAreRefused_data();
     void lineBreaksAreRefused();
@@ -211,6 +274,33 @@ void TestIniFileFaults::loadFromDisk()
     QVERIFY(!ini.isModified());
 }
 
+// A file that cannot be read says why, in the system's words.
+void TestIniFileFaults::unreadableReason()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+    const QString path = dir.filePath(u"tavolin.ini"_s);
+    QVERIFY(writeAll(path, "[a]\nk=1\n"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    IniFile folder;
+    QVERIFY(!folder.load(dir.path()));
+    QCOMPARE(folder.unreadReason(), u"Is a directory"_s);
+    // As an ordinary user, whom the permissions hold.
+    const int code = runInChild(
+        [&] {
+            IniFile ini;
+            if (ini.load(path))
+                return 1;
+            return ini.unreadReason() == u"Permission denied"_s ? 0 : 2;
+        },
+        true);
+    QCOMPARE(code, 0);
+    IniFile fine;
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(fine.load(path));
+    QVERIFY(fine.unreadReason().isEmpty());
+}
+
 void TestIniFileFaults::saveReplacesAtomically()
 {
     QTemporaryDir dir;
@@ -328,6 +418,76 @@ void TestIniFileFaults::fullDisk()
     QCOMPARE(code, 0);
     QCOMPARE(after, QByteArray("[a]\nk=1\n"));
     QCOMPARE(files, QStringList{u"tavolin.ini"_s}); // the temporary file is gone
+}
+
+// A real file system that is full, or fills up during the write, with a
+// settings file or an autostart entry of every size: the save fails with the
+// system's reason, the old file stays byte for byte and no temporary file is
+// left. (A small file is written whole only at its last flush: that error
+// must be seen too.)
+void TestIniFileFaults::fullFileSystem_data()
+{
+    QTest::addColumn<QString>("file");     // settings or autostart
+    QTest::addColumn<int>("items");        // the size of the settings
+    QTest::addColumn<qint64>("spaceLeft"); // free bytes before the write; -1: none
+
+    QTest::newRow("a few hundred bytes, full") << u"settings"_s << 4 << qint64(-1);
+    QTest::newRow("a few kilobytes, full") << u"settings"_s << 60 << qint64(-1);
+    QTest::newRow("a few kilobytes, fills during the write")
+        << u"settings"_s << 200 << qint64(4096);
+    QTest::newRow("megabytes, full") << u"settings"_s << 40000 << qint64(-1);
+    QTest::newRow("megabytes, fills during the write")
+        << u"settings"_s << 40000 << qint64(1024 * 1024);
+    QTest::newRow("autostart entry, full") << u"autostart"_s << 0 << qint64(-1);
+}
+
+void TestIniFileFaults::fullFileSystem()
+{
+    QFETCH(QString, file);
+    QFETCH(int, items);
+    QFETCH(qint64, spaceLeft);
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(u"small"_s);
+    QVERIFY(QDir().mkdir(folder));
+    const bool settings = file == u"settings";
+    const QString path = folder + (settings ? u"/tavolin.ini"_s : u"/Tavolin.desktop"_s);
+    const QByteArray old =
+        settings ? catalogue(items, 'a') : QByteArray("[Desktop Entry]\nExec=/old/tavolin\n");
+    const IniFile changed = IniFile::fromBytes(catalogue(items + 1, 'b'));
+    // Room for both files (the save that goes through at the end needs it),
+    // filled up below.
+    const qint64 bytes = 2 * (changed.toBytes().size() + 4095) / 4096 * 4096 + 64 * 1024;
+    const int code = inSmallFileSystem(folder, bytes, [&] {
+        if (!writeAll(path, old))
+            return 10;
+        // Full to the last byte, then, for a write that fills it up, some space again.
+        if (!fillUp(folder))
+            return 11;
+        if (spaceLeft > 0 && !QFile::resize(folder + u"/filler"_s,
+                                            QFileInfo(folder + u"/filler"_s).size() - spaceLeft))
+            return 12;
+        QString error;
+        const bool saved =
+            settings ? changed.save(path, &error)
+                     : AutostartStore(path, u"/usr/bin/tavolin"_s).setEnabled(true, &error);
+        if (saved)
+            return 1;
+        if (!error.contains(u"No space left on device"_s))
+            return 2;
+        if (readAll(path) != old)
+            return 3; // the failed save did not leave the old file whole
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (files.size() != 2)
+            return 4; // a temporary file was left
+        // With room again, the same save goes through.
+        QFile::remove(folder + u"/filler"_s);
+        const bool again = settings ? changed.save(path)
+                                    : AutostartStore(path, u"/usr/bin/tavolin"_s).setEnabled(true);
+        return again ? 0 : 5;
+    });
+    if (code == CannotMount)
+        QSKIP("no tmpfs can be mounted here: neither root nor a user namespace of our own");
+    QCOMPARE(code, 0);
 }
 
 void TestIniFileFaults::killDuringSave()

@@ -1,11 +1,9 @@
 // The window over sway's backends while sway takes requests and never
 // answers: the hotkey's Apply, the tray click and a typed code work at once,
 // and the hotkey's fate is said when sway is taken as gone.
-#include "CatalogueModel.h"
-#include "Exec.h"
-#include "FakePlatform.h"
 #include "HotKeyCaptureEdit.h"
 #include "SilentSway.h"
+#include "WindowSteps.h"
 #include "sway/SwayHotkeyService.h"
 #include "sway/SwayIpc.h"
 #include "sway/SwayKeyboardLayouts.h"
@@ -35,9 +33,7 @@ private Q_SLOTS:
         const Platform platform{fake.shell, fake.dialogs,  fake.tray,  hotkeys,
                                 layouts,    fake.keyNames, fake.clock, fake.parking};
         TMainForm form(platform);
-        form.Items->addItem({QStringLiteral("ab"), QStringLiteral("ab"), QStringLiteral("/bin/ab"),
-                             QStringLiteral("-x")});
-        form.TimeCheckBox->setChecked(false);
+        WindowSteps::addItemAb(form);
 
         // Apply: sway is asked, the answer is not waited for.
         form.AllowHotKeySwitch->setChecked(true);
@@ -47,13 +43,7 @@ private Q_SLOTS:
         QTRY_COMPARE(sway.received(SwayIpc::GetConfig), 1);
 
         // The tray icon brings the window, and a code runs.
-        fake.tray.click();
-        QTRY_VERIFY(form.isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QTest::keyClicks(form.Combination, QStringLiteral("ab"));
-        QTest::keyClick(form.Combination, Qt::Key_Return);
-        QCOMPARE(fake.shell.launches.size(), 1);
-        QCOMPARE(fake.shell.launches.first().file, QStringLiteral("/bin/ab"));
+        QVERIFY_STEP(WindowSteps::trayClickRunsAb(form, fake));
         QVERIFY(fake.dialogs.messages.isEmpty());
         QVERIFY(ipc->isConnected()); // all this while sway was still silent
 
