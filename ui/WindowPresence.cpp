@@ -184,20 +184,34 @@ void WindowPresence::windowStateChanged()
         suspendOwnedWindows();
         Q_EMIT applicationMinimized();
     } else if (!m_window.isMinimized() && m_window.isVisible() &&
-               (m_state == State::Minimized || m_state == State::Taskbar)) {
+               (m_state == State::Minimized || m_state == State::Taskbar) &&
+               (!m_reshowAsNewWindow || m_window.isActiveWindow())) {
         // Restored from the taskbar (while an item is being edited, or where
-        // nothing else could bring the window back).
-        setState(State::Shown);
-        resumeOwnedWindows();
-        if (m_front && m_front->isVisible())
-            m_activation.activateWindow(m_front);
-        m_front = nullptr;
+        // nothing else could bring the window back). On Wayland, where the
+        // compositor cannot say "minimized", Qt reports the window normal
+        // again right after our own minimize: there only the activation that
+        // comes with the user's restore counts.
+        restoredByUser();
     }
+}
+
+void WindowPresence::restoredByUser()
+{
+    setState(State::Shown);
+    resumeOwnedWindows();
+    if (m_front && m_front->isVisible())
+        m_activation.activateWindow(m_front);
+    m_front = nullptr;
 }
 
 void WindowPresence::windowActivated()
 {
     m_awaitingActivation = false;
+    // Picked in the desktop's window list on Wayland: active again, with no
+    // state change to say so.
+    if (m_reshowAsNewWindow && m_window.isActiveWindow() && !m_window.isMinimized() &&
+        (m_state == State::Minimized || m_state == State::Taskbar))
+        restoredByUser();
 }
 
 void WindowPresence::suspendOwnedWindows()
