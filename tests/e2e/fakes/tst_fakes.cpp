@@ -1,3 +1,4 @@
+#include "PortalShortcut.h"
 #include "PrivateBus.h"
 
 #include <QDBusArgument>
@@ -15,31 +16,7 @@ const QString Portal = QStringLiteral("org.freedesktop.impl.portal.desktop.tavol
 const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString Shortcuts = QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts");
 
-struct Shortcut
-{
-    QString id;
-    QVariantMap properties;
-};
-
 } // namespace
-
-Q_DECLARE_METATYPE(Shortcut)
-
-QDBusArgument &operator<<(QDBusArgument &argument, const Shortcut &shortcut)
-{
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcut)
-{
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
 
 class TestFakes : public QObject
 {
@@ -66,8 +43,8 @@ class TestFakes : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qDBusRegisterMetaType<Shortcut>();
-        qDBusRegisterMetaType<QList<Shortcut>>();
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<QList<PortalShortcut>>();
         QVERIFY(m_bus.start());
         QVERIFY(m_bus.startProgram(QStringLiteral(TAVOLIN_FAKEKDEKEYBOARD),
                                    {QStringLiteral("us"), QStringLiteral("ru")}, Keyboard));
@@ -148,20 +125,20 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("shortcuts");
         QTest::addColumn<uint>("response");
         QTest::newRow("as documented")
-            << QVariant::fromValue(QList<Shortcut>{
+            << QVariant::fromValue(QList<PortalShortcut>{
                    {QStringLiteral("open"),
                     {{QStringLiteral("description"), QStringLiteral("Open")},
                      {QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+Q")}}}})
             << 0u;
         QTest::newRow("a trigger that is no string")
-            << QVariant::fromValue(QList<Shortcut>{
+            << QVariant::fromValue(QList<PortalShortcut>{
                    {QStringLiteral("open"), {{QStringLiteral("preferred_trigger"), 5}}}})
             << 2u;
         QTest::newRow("a description in a variant of a variant")
-            << QVariant::fromValue(
-                   QList<Shortcut>{{QStringLiteral("open"),
-                                    {{QStringLiteral("description"),
-                                      QVariant::fromValue(QDBusVariant(QStringLiteral("Open")))}}}})
+            << QVariant::fromValue(QList<PortalShortcut>{
+                   {QStringLiteral("open"),
+                    {{QStringLiteral("description"),
+                      QVariant::fromValue(QDBusVariant(QStringLiteral("Open")))}}}})
             << 2u;
         QTest::newRow("the shortcuts as names")
             << QVariant(QStringList{QStringLiteral("open")}) << 2u;

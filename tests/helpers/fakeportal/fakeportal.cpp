@@ -28,6 +28,7 @@
 //
 // It owns org.freedesktop.impl.portal.desktop.tavolintest.
 #include "DescribedObject.h"
+#include "PortalShortcut.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -51,13 +52,6 @@ const QString SessionInterface = QStringLiteral("org.freedesktop.impl.portal.Ses
 const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString ShortcutList = QStringLiteral("a(sa{sv})");
 
-// An element of a(sa{sv}): a shortcut id and its properties.
-struct Shortcut
-{
-    QString id;
-    QVariantMap properties;
-};
-
 void complain(const QString &what)
 {
     std::fprintf(stderr, "fakeportal: %s\n", qPrintable(what));
@@ -65,18 +59,18 @@ void complain(const QString &what)
 
 // Reads an a(sa{sv}) value; nothing when it has another type, or a property
 // with a documented name has another type than the documented "s".
-std::optional<QList<Shortcut>> readShortcuts(const QVariant &value)
+std::optional<QList<PortalShortcut>> readShortcuts(const QVariant &value)
 {
     if (DescribedObject::signatureOf({value}) != ShortcutList) {
         complain(QStringLiteral("shortcuts of type %1, not %2")
                      .arg(DescribedObject::signatureOf({value}), ShortcutList));
         return std::nullopt;
     }
-    QList<Shortcut> list;
+    QList<PortalShortcut> list;
     const QDBusArgument argument = value.value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
-        Shortcut s;
+        PortalShortcut s;
         argument.beginStructure();
         argument >> s.id >> s.properties;
         argument.endStructure();
@@ -95,24 +89,6 @@ std::optional<QList<Shortcut>> readShortcuts(const QVariant &value)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Shortcut)
-
-QDBusArgument &operator<<(QDBusArgument &argument, const Shortcut &shortcut)
-{
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcut)
-{
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
 
 class Desktop
 {
@@ -185,7 +161,7 @@ private:
     }
 
     // (u response, a{sv} results), with the documented "shortcuts" result.
-    static Answer answer(uint response, const QList<Shortcut> &shortcuts)
+    static Answer answer(uint response, const QList<PortalShortcut> &shortcuts)
     {
         const QVariant list = QVariant::fromValue(shortcuts);
         const QVariantMap results{{QStringLiteral("shortcuts"), list}};
@@ -193,9 +169,9 @@ private:
     }
     static Answer failed() { return Answer{{2u, QVariantMap()}}; }
 
-    static QList<Shortcut> listed(const QList<Bound> &bound)
+    static QList<PortalShortcut> listed(const QList<Bound> &bound)
     {
-        QList<Shortcut> list;
+        QList<PortalShortcut> list;
         for (const Bound &b : bound)
             list.append({b.id, {{QStringLiteral("trigger_description"), b.trigger}}});
         return list;
@@ -207,7 +183,7 @@ private:
         const QString path = args.value(1).value<QDBusObjectPath>().path();
         const QVariantMap options = qdbus_cast<QVariantMap>(args.value(3));
         const QString key = QStringLiteral("shortcuts");
-        std::optional<QList<Shortcut>> asked = QList<Shortcut>();
+        std::optional<QList<PortalShortcut>> asked = QList<PortalShortcut>();
         if (options.contains(key))
             asked = readShortcuts(options.value(key));
         if (!asked)
@@ -232,7 +208,7 @@ private:
         open = Open{object, {}, frontend};
         if (!bindsAtCreation) // As desktops do: what the application bound before (none here).
             return answer(0, {});
-        const QList<Shortcut> given = bind(open, *asked, true);
+        const QList<PortalShortcut> given = bind(open, *asked, true);
         remember(open);
         return answer(0, given);
     }
@@ -244,7 +220,7 @@ private:
         nextCode = 0;
         keepNext = true;
         const QVariantList args = call.arguments();
-        const std::optional<QList<Shortcut>> shortcuts = readShortcuts(args.value(2));
+        const std::optional<QList<PortalShortcut>> shortcuts = readShortcuts(args.value(2));
         if (!shortcuts)
             return failed();
         auto it = sessions.find(args.value(1).value<QDBusObjectPath>().path());
@@ -255,7 +231,7 @@ private:
             return answer(code, listed(it->bound));
         }
         Open trial{it->object, {}, it->frontend};
-        const QList<Shortcut> given = bind(trial, *shortcuts, keep);
+        const QList<PortalShortcut> given = bind(trial, *shortcuts, keep);
         if (code == 0) {
             it->bound = trial.bound;
             remember(trial);
@@ -266,10 +242,10 @@ private:
     // Binds the shortcuts to the session (each keeps the trigger its id got
     // first) and gives them as the portal answers them; remember() keeps the
     // triggers once the binding stands.
-    QList<Shortcut> bind(Open &open, const QList<Shortcut> &shortcuts, bool give)
+    QList<PortalShortcut> bind(Open &open, const QList<PortalShortcut> &shortcuts, bool give)
     {
-        QList<Shortcut> given;
-        for (const Shortcut &s : shortcuts) {
+        QList<PortalShortcut> given;
+        for (const PortalShortcut &s : shortcuts) {
             const QString trigger = remembered.value(
                 s.id, s.properties.value(QStringLiteral("preferred_trigger")).toString());
             open.bound.append({s.id, trigger});
@@ -347,8 +323,8 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qDBusRegisterMetaType<Shortcut>();
-    qDBusRegisterMetaType<QList<Shortcut>>();
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
     const QString dir = QStringLiteral(TAVOLIN_PORTAL_INTERFACES);
     const QString shortcutsXml =
         DescribedObject::readXml(dir + QLatin1Char('/') + ShortcutsInterface + u".xml");
