@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDoubleSpinBox>
-#include <QRegularExpression>
 
 // A decimal spin box without bounds in the locale's notation. A value set by
 // the program is shown with two decimals (0.0625 shows 0.06); a number the
@@ -52,6 +51,4 @@ private:
 
     bool m_fixedTwo = false;
     bool m_ownBackground = false;
-    mutable QString m_shapePoint;
-    mutable QRegularExpression m_shape;
 };
