@@ -6,6 +6,7 @@
 #include "SettingsKeys.h"
 #include "SettingsPath.h"
 #include "SettingsPreload.h"
+#include "TrayIcon.h"
 #include "WayBackRecord.h"
 #include "WindowSystem.h"
 #include "dbus/DesktopNotification.h"
@@ -194,7 +195,16 @@ int main(int argc, char **argv)
     platform.publishOpenInterface();
 
     MainForm.startUpHidden();
-    tellWayBack(MainForm, firstStart);
+    // Where the window went is said once the desktop has said whether a tray
+    // shows the icon (the rule has placed the window by then).
+    TrayIcon &tray = platform.bundle().tray;
+    if (tray.isAvailabilityKnown())
+        tellWayBack(MainForm, firstStart);
+    else
+        QObject::connect(
+            &tray, &TrayIcon::availabilitySettled, &MainForm,
+            [&MainForm, firstStart] { tellWayBack(MainForm, firstStart); },
+            Qt::SingleShotConnection);
     app.exec();
     // Every way of ending is a normal one.
     return 0;

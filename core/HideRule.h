@@ -1,24 +1,35 @@
 #pragma once
 
-// Where the hide path puts the window, and whether the tray icon goes on.
+// Where a hidden window waits, and whether the tray icon is on. A hidden
+// window always keeps a way back that works now: a tray icon that a tray host
+// shows, a hotkey that is registered and enabled, or its taskbar entry.
 struct HideOutcome
 {
-    bool toTaskbar = false; // minimized with its taskbar button, not hidden
-    bool iconOn = false;
+    bool toTaskbar = false; // minimized with its taskbar entry, not hidden
+    bool iconOn = false;    // the tray icon is switched on
+
+    constexpr bool operator==(const HideOutcome &) const = default;
 };
 
-// The last steps of the hide path. The window hides and the icon goes on when
-// "Show icon in system tray" is checked or no hotkey is configured. But a
-// hidden window must stay reachable: with no tray to show the icon and no
-// hotkey that opens the window, it is minimized to the taskbar instead.
-//   showIconOption:   "Show icon in system tray"
-//   hotkeyConfigured: a hotkey is set (not 0)
-//   trayAvailable:    something on the desktop shows tray icons now
-//   hotkeyWorks:      the hotkey is registered and "Open on hotkey" is on
-constexpr HideOutcome decideHide(bool showIconOption, bool hotkeyConfigured, bool trayAvailable,
-                                 bool hotkeyWorks)
+// What the rule looks at; each may change while the window is hidden, and the
+// rule is then decided again.
+struct ReachInputs
 {
-    if (!trayAvailable && !hotkeyWorks)
-        return {true, false};
-    return {false, showIconOption || !hotkeyConfigured};
+    bool showIconOption = false; // "Show icon in system tray"
+    bool trayAvailable = false;  // something on the desktop shows tray icons now
+    bool hotkeyWorks = false;    // a hotkey is registered now and "Open on hotkey" is on
+
+    constexpr bool operator==(const ReachInputs &) const = default;
+};
+
+// With a working hotkey the window hides, its icon on as the option says.
+// Without one the icon is the way back: it goes on where a tray host shows it,
+// whatever the option; where none does, the window waits in the taskbar.
+constexpr HideOutcome decideHide(const ReachInputs &in)
+{
+    if (in.hotkeyWorks)
+        return {false, in.showIconOption};
+    if (in.trayAvailable)
+        return {false, true};
+    return {true, false};
 }

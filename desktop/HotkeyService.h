@@ -52,6 +52,7 @@ public:
 
 Q_SIGNALS:
     void activated(int id);
-    // The outcome of a registration that answered Pending.
+    // A registration's new outcome: the answer to one that was Pending, or a
+    // registered key lost (or got back) when the keyboard changed under it.
     void registrationFinished(int id, HotkeyService::Result result);
 };

@@ -25,4 +25,7 @@ struct Platform
     // position means nothing (Wayland): the window is then not centred by
     // us, and the position read from the settings is kept as it was read.
     bool placesWindows = true;
+    // True where a minimized window cannot be asked back (Wayland: xdg-shell
+    // has no "unminimize"): it is shown again as a new window.
+    bool reshowsMinimizedAsNewWindow = false;
 };

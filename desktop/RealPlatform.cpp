@@ -68,9 +68,9 @@ RealPlatform::RealPlatform() : m(std::make_unique<Services>())
         m->trayHosts = std::make_unique<X11TrayHostWatch>(connection);
         QCoreApplication::instance()->installNativeEventFilter(m->trayHosts.get());
         X11TrayHostWatch *hosts = m->trayHosts.get();
-        m->tray.setEmbedHostProbe([hosts] { return hosts->present(); });
-        QObject::connect(hosts, &X11TrayHostWatch::appeared, &m->tray,
-                         &QtTrayIcon::embedHostAppeared);
+        m->tray.setEmbedHostPresent(hosts->present());
+        QObject::connect(hosts, &X11TrayHostWatch::presenceChanged, &m->tray,
+                         &QtTrayIcon::setEmbedHostPresent);
         m->keyboard = std::make_unique<X11Keyboard>(connection);
         if (m->keyboard->isValid()) {
             QCoreApplication::instance()->installNativeEventFilter(m->keyboard.get());
@@ -104,7 +104,6 @@ RealPlatform::~RealPlatform()
     m->shared.clear();
     if (m->keyboard && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m->keyboard.get());
-    m->tray.setEmbedHostProbe({});
     if (m->trayHosts && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m->trayHosts.get());
 }
@@ -119,7 +118,8 @@ Platform RealPlatform::bundle()
                     *m->keyNames,
                     m->clock,
                     m->x11Parking ? static_cast<WindowParking &>(*m->x11Parking) : m->noParking,
-                    runningWindowSystem() != WindowSystem::Wayland};
+                    runningWindowSystem() != WindowSystem::Wayland,
+                    runningWindowSystem() == WindowSystem::Wayland};
 }
 
 void RealPlatform::publishOpenInterface()

@@ -23,9 +23,16 @@ public:
     // Whether something on the desktop shows tray icons now. An icon made
     // active while there is none comes up once a host appears.
     virtual bool isAvailable() = 0;
+    // False while the desktop's first answer is awaited: isAvailable() is
+    // then a guess, which availabilityChanged() corrects. availabilitySettled()
+    // tells when the answer came.
+    virtual bool isAvailabilityKnown() const { return true; }
 
 Q_SIGNALS:
     void clicked();
     // A tray host appeared or went away.
     void availabilityChanged(bool available);
+    // The desktop's first answer came (after availabilityChanged, if it
+    // changed anything).
+    void availabilitySettled();
 };

@@ -23,7 +23,7 @@ run_packages=(
 rig_packages=(
   clang-format git
   libxcb-xtest0-dev libxcb-damage0-dev
-  xvfb openbox jwm icewm xdotool trayer x11-xkb-utils x11-utils x11-apps
+  xvfb openbox jwm icewm xfwm4 xdotool trayer x11-xkb-utils x11-utils x11-apps
   dbus dbus-x11 desktop-file-utils appstream
   lintian debootstrap
   sway wtype grim

@@ -33,6 +33,11 @@ SettingsPreload::SettingsPreload(const QString &path, const QString &earlySectio
       m_result(start())
 {}
 
+bool SettingsPreload::isSmall() const
+{
+    return QFileInfo(m_path).size() < ThreadFrom;
+}
+
 // A copy that never used it (a second instance) still waits for the thread.
 SettingsPreload::~SettingsPreload() = default;
 

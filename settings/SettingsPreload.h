@@ -33,6 +33,9 @@ public:
     const QString &earlySection() const { return m_earlySection; }
     // True when the read runs on a thread of its own.
     bool onThread() const { return !m_deferred; }
+    // A file small enough to read in well under a frame: it is read when it is
+    // taken, never on a thread.
+    bool isSmall() const;
     // Waits for the file and hands over the document as IniFile::load(path)
     // leaves it, answering what load() answered. Only the first call gets
     // it; later ones answer false and leave *document alone.

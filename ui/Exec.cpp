@@ -1,5 +1,4 @@
 #include "Exec.h"
-#include "WindowParking.h"
 
 #include "AboutUnit.h"
 #include "CatalogueModel.h"
@@ -13,6 +12,7 @@
 #include "LinkLabel.h"
 #include "TrayIcon.h"
 #include "WindowFont.h"
+#include "WindowPresence.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,6 +149,8 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent, StartOptions sta
     m_platform.tray.setToolTip(QStringLiteral("Click for open Tavolin"));
     m_platform.tray.setContextMenu(PopUpFromTray);
 
+    m_presence = new WindowPresence(*this, m_platform.parking, m_platform.tray, m_platform.hotkeys,
+                                    m_platform.reshowsMinimizedAsNewWindow);
     wireWindow();
     wireRun();
     wireSettings();
@@ -165,7 +167,6 @@ TMainForm::~TMainForm()
     // reach the handlers that use those members.
     disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
-    m_platform.parking.setRestoredElsewhere({});
     delete findChild<QObject *>(QStringLiteral("LayoutKeysWatch"), Qt::FindDirectChildrenOnly);
 }
 
@@ -254,7 +255,6 @@ void TMainForm::createRunPage()
 
     Panel1 = place(new QFrame(page), 0, 57, 370, 171);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setObjectName(QStringLiteral("Panel1"));
     Label1 = label("Label1", "Applications:", Panel1, 4, 1);
     ItemsList = place(new CatalogueView(Panel1), 1, 14, 368, 156);
     ItemsList->setObjectName(QStringLiteral("ItemsList"));
@@ -304,7 +304,6 @@ void TMainForm::createRunPage()
                        " color: palette(highlighted-text); }"));
 
     Panel2 = place(new QFrame(page), 0, 229, 370, 119);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Label2 = label("Label2", "Launch code", Panel2, 4, 2);
     Label7 = label("Label7", "Application caption", Panel2, 82, 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueView.h"
+#include "HotkeyService.h"
 #include "LaunchItem.h"
 #include "Platform.h"
 #include "SettingsKeys.h"
@@ -39,7 +40,7 @@ class QTreeView;
 class SettingsPreload;
 class SettingsSync;
 class TAboutBox;
-struct HideOutcome;
+class WindowPresence;
 
 // How a start of the main window may hurry; the defaults load everything in
 // the constructor.
@@ -316,33 +317,16 @@ private:
     Platform m_platform;
 
     // ---- window-area private state ----
-    // The application window: shown; minimized with its taskbar button (while
-    // an item is edited, where nothing else could bring the window back, or
-    // for a moment on the way to hidden); or minimized and hidden (no
-    // taskbar button).
-    enum class AppState { Shown, Minimized, Hidden };
-    // The windows this window owns (its dialogs and message boxes, the About
-    // box and what that opened) go away with it and come back with it.
-    void suspendOwnedWindows();
-    void resumeOwnedWindows();
-    // Where the hide path puts the window now.
-    HideOutcome hideOutcome();
-    // Hidden where nothing could bring the window back any more: to the taskbar.
+    // Hidden where nothing could bring the window back any more: decided again.
     void keepReachable();
-    void minimizeToTaskbar();
     void onApplicationStateChanged(Qt::ApplicationState state);
     void centreOnPrimaryScreen();
-    AppState m_appState = AppState::Shown;
-    QList<QPointer<QWidget>> m_suspendedWindows; // parents before the windows they own
-    QPointer<QWidget> m_frontWindow; // the owned window that takes the focus when shown again
+    WindowPresence *m_presence = nullptr; // where the window is
     bool m_aboutOpen = false;
-    bool m_inTaskbar = false;       // the latest hide went to the taskbar
-    bool m_startIconicHint = false; // the window system was told to start the window iconic
     bool m_ending = false;
     bool m_endingSession = false;
     bool m_firstShowDone = false;
     bool m_firstActivationDone = false;
-    bool m_awaitingActivation = false; // opened from hidden, not yet active since
 
     // ---- run-area private state ----
     void startCountdown();
@@ -398,12 +382,13 @@ private:
     // The entry of lstLayoutsList that is selected, or null.
     class QListWidgetItem *selectedLayoutEntry() const;
     ProgramLayout *m_programLayout = nullptr;
-    int m_lastHotKeyResult = 0;      // HotkeyService::Result of the latest registration
-    bool m_hotKeyRegistered = false; // a key is grabbed for the window
+    HotkeyService::Result m_lastHotKeyResult =
+        HotkeyService::Result::Unavailable; // of the latest registration
+    bool m_hotKeyRegistered = false;        // a key is grabbed for the window
     // "Apply" registered with a desktop that answers later: its answer is said.
     bool m_hotKeyAnswerAwaited = false;
     // Says why the combination just applied does not work (nothing when it does).
-    void reportHotKeyResult(int result);
+    void reportHotKeyResult(HotkeyService::Result result);
     quint32 m_openHotKeyNativeKey = 0; // the key pressed for OpenHotKey, 0 when it was read
     QString m_heldLayout; // the layout (its name) the code field keeps while it has the focus
     std::optional<QString> m_storedLayout; // "SelKeybLayout" as loaded (none: no such key)

@@ -10,6 +10,7 @@
 #include "ProgramLayout.h"
 #include "SettingsKeys.h"
 #include "VirtualKeys.h"
+#include "WindowPresence.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,7 +55,7 @@ void TMainForm::wireDesktop()
             [this](int id, HotkeyService::Result result) {
                 if (id != HotKeyAtom)
                     return;
-                m_lastHotKeyResult = int(result);
+                m_lastHotKeyResult = result;
                 m_hotKeyRegistered =
                     result == HotkeyService::Result::Registered &&
                     ShortCutToHotKeyModifiers(OpenHotKey, chbWithWinKey->isChecked()).key != 0;
@@ -64,11 +65,11 @@ void TMainForm::wireDesktop()
                 if (!m_hotKeyAnswerAwaited)
                     return; // the load's registration: silent, as it is at once
                 m_hotKeyAnswerAwaited = false;
-                reportHotKeyResult(int(result));
+                reportHotKeyResult(result);
             });
     connect(btnReFreshLayoutsLst, &QToolButton::clicked, this,
             &TMainForm::btnReFreshLayoutsLstClick);
-    m_programLayout = new ProgramLayout(m_platform.layouts, m_platform.parking, this);
+    m_programLayout = new ProgramLayout(m_platform.layouts, *m_presence, this);
     // A desktop that tells its layouts only after the load: the load's
     // layout steps are taken when the list comes, and the code field that
     // has the focus meanwhile takes its layout then.
@@ -109,15 +110,13 @@ void TMainForm::ApplyNewHotKeyClick()
     RegisterOpenHotKey(OpenHotKey);
     // A refusal is said here, naming the combination; at load it is not. A
     // desktop that asks the user first answers later.
-    m_hotKeyAnswerAwaited =
-        HotkeyService::Result(m_lastHotKeyResult) == HotkeyService::Result::Pending;
+    m_hotKeyAnswerAwaited = m_lastHotKeyResult == HotkeyService::Result::Pending;
     reportHotKeyResult(m_lastHotKeyResult);
     SetSettingsModified(true);
 }
 
-void TMainForm::reportHotKeyResult(int value)
+void TMainForm::reportHotKeyResult(HotkeyService::Result result)
 {
-    const auto result = HotkeyService::Result(value);
     const bool hasKey = ShortCutToHotKeyModifiers(OpenHotKey, false).key != 0;
     if (!hasKey || result == HotkeyService::Result::Registered ||
         result == HotkeyService::Result::Pending)
@@ -150,11 +149,12 @@ void TMainForm::RegisterOpenHotKey(ShortCut value)
         captured ? m_platform.hotkeys.registerCapturedHotKey(HotKeyAtom, code.modifiers, code.key,
                                                              m_openHotKeyNativeKey)
                  : m_platform.hotkeys.registerHotKey(HotKeyAtom, code.modifiers, code.key);
-    m_lastHotKeyResult = int(result);
+    m_lastHotKeyResult = result;
     // A desktop that answers later is taken at its word until it answers.
     m_hotKeyRegistered =
         (result == HotkeyService::Result::Registered || result == HotkeyService::Result::Pending) &&
         code.key != 0;
+    keepReachable();
 }
 
 void TMainForm::UnregisterOpenHotKey()

@@ -424,6 +424,12 @@ void TMainForm::LoadIni()
     // read-ahead hands them over while it goes on with the rest of the file.
     m_unfilledCatalogue.reset();
     m_catalogueInPreload = false;
+    // A small file is read and filled in well under a frame: its rows come
+    // with the options, before the window is first painted. Only a large one
+    // leaves them for after the window is up.
+    if (m_start.fillCatalogueLater && m_start.preload && m_start.preload->path() == path &&
+        m_start.preload->isSmall())
+        m_start.fillCatalogueLater = false;
     if (m_start.fillCatalogueLater && m_start.preload && m_start.preload->path() == path &&
         !m_start.preload->isEarlySectionTaken() && !m_start.preload->isTaken() &&
         m_start.preload->earlySection() == commonSection()) {
@@ -875,8 +881,7 @@ void TMainForm::chbCombinationAsAppClick()
 {
     SetSettingsModified(true);
 }
-// Unlike the other options these two once had no handler, and a change of
-// either alone was lost at exit.
+// Like every option, a change of either is saved at exit.
 void TMainForm::AlwaysOnTopSwitchClick()
 {
     SetSettingsModified(true);

@@ -1,12 +1,5 @@
-// Start-up, visibility, tray and close rules of the main window.
-//
-// The program's whole set of windows (this window and the windows it owns:
-// the About box, dialogs, message boxes) plays the part of one application
-// window with three states: Shown, Minimized (the taskbar button stays;
-// while an item is being edited, when nothing else could bring the window
-// back, or for a moment on the way to Hidden) and Hidden (no taskbar
-// button). The state is ours, not the window system's, so that our own
-// minimize and hide are never taken for the user's.
+// Start-up, visibility, tray and close rules of the main window. Where the
+// window is, is WindowPresence's: the handlers ask it and tell it.
 #include "Exec.h"
 
 #include "AboutUnit.h"
@@ -15,9 +8,8 @@
 #include "HideRule.h"
 #include "HotkeyService.h"
 #include "LinkLabel.h"
-#include "ProgramLayout.h"
 #include "TrayIcon.h"
-#include "WindowParking.h"
+#include "WindowPresence.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,17 +62,6 @@ void prepareUnmapped(QWidget *window)
     window->winId();
 }
 
-// How many parents up `owner` is from the window `w`; 0 when it is not.
-int ownerDistance(const QWidget *w, const QWidget *owner)
-{
-    int distance = 1;
-    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget(), ++distance) {
-        if (p == owner)
-            return distance;
-    }
-    return 0;
-}
-
 } // namespace
 
 void TMainForm::wireWindow()
@@ -94,12 +75,20 @@ void TMainForm::wireWindow()
     // inside the icon's own mouse handling.
     connect(&m_platform.tray, &TrayIcon::clicked, this, &TMainForm::RxTrayIcon1Click,
             Qt::QueuedConnection);
+    connect(m_presence, &WindowPresence::applicationMinimized, this,
+            &TMainForm::applicationMinimized);
     connect(this, &TMainForm::applicationMinimized, this, &TMainForm::AppDeactivate);
-    // A parked window that a pager or the window manager's own list brought
+    // A hidden window that a pager or the window manager's own list brought
     // back is shown, as if opened.
-    m_platform.parking.setRestoredElsewhere([this](QWidget *window) {
-        if (window == this && m_appState == AppState::Hidden)
-            QMetaObject::invokeMethod(this, &TMainForm::Open1Click, Qt::QueuedConnection);
+    connect(m_presence, &WindowPresence::restoredElsewhere, this, &TMainForm::Open1Click,
+            Qt::QueuedConnection);
+    // The rule is decided again whenever one of its inputs changes.
+    connect(&m_platform.tray, &TrayIcon::availabilityChanged, this, &TMainForm::keepReachable);
+    for (QCheckBox *option : {ShowIconInSysTraySwitch, AllowHotKeySwitch, MinimizeOnExit})
+        connect(option, &QCheckBox::toggled, this, &TMainForm::keepReachable);
+    m_presence->setReachInputs([this] {
+        return ReachInputs{ShowIconInSysTraySwitch->isChecked(), m_platform.tray.isAvailable(),
+                           m_hotKeyRegistered && AllowHotKeySwitch->isChecked()};
     });
     // The application's deactivation arrives through the queue, after the
     // switch to the other program has happened.
@@ -111,14 +100,14 @@ void TMainForm::wireWindow()
 void TMainForm::onApplicationStateChanged(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive) {
-        m_awaitingActivation = false;
+        m_presence->windowActivated();
         return;
     }
     // The window system reports the loss of the focus late and through the
     // queue: a report that reaches us after the window was opened again, and
     // before it was ever active since, belongs to the time it was hidden, and
     // must not hide the window the user has just called up.
-    if (state == Qt::ApplicationInactive && !m_ending && !m_awaitingActivation)
+    if (state == Qt::ApplicationInactive && !m_ending && !m_presence->isAwaitingActivation())
         FormDeactivate();
 }
 
@@ -140,22 +129,10 @@ void TMainForm::applyStayOnTop()
         show();
 }
 
-HideOutcome TMainForm::hideOutcome()
-{
-    const bool hotkeyWorks = m_hotKeyRegistered && AllowHotKeySwitch->isChecked();
-    return decideHide(ShowIconInSysTraySwitch->isChecked(), OpenHotKey != 0,
-                      m_platform.tray.isAvailable(), hotkeyWorks);
-}
-
 void TMainForm::keepReachable()
 {
-    if (m_appState != AppState::Hidden || m_ending)
-        return;
-    const HideOutcome outcome = hideOutcome();
-    if (!outcome.toTaskbar)
-        return;
-    m_inTaskbar = true;
-    minimizeToTaskbar();
+    if (!m_ending)
+        m_presence->reconsider();
 }
 
 void TMainForm::startUpHidden()
@@ -168,37 +145,24 @@ void TMainForm::startUpHidden()
         // start runs on instead: the window hides as an ordinary close with
         // "Minimize on exit" would hide it, icon rule included, so that the
         // program can be reached again.
-        const HideOutcome outcome = hideOutcome();
-        m_inTaskbar = outcome.toTaskbar;
-        if (outcome.toTaskbar) {
-            minimizeToTaskbar();
-        } else {
-            hideApplication();
-            prepareUnmapped(this);
-        }
-        if (outcome.iconOn)
-            m_platform.tray.setActive(true);
+        m_presence->hideByRule();
         FirstDeactivation = false;
-        return;
+    } else {
+        minimizeApplication(); // the minimize rule closes the window: it hides
     }
-    minimizeApplication(); // the minimize rule closes the window: it hides
-    if (m_inTaskbar && m_appState == AppState::Minimized)
-        return; // nothing would show the icon: the window waits in the taskbar
-    hideApplication();
-    if (ShowIconInSysTraySwitch->isChecked())
-        m_platform.tray.setActive(true);
-    prepareUnmapped(this);
+    if (m_presence->isHidden())
+        prepareUnmapped(this);
 }
 
 bool TMainForm::isOutOfSight() const
 {
-    return m_appState != AppState::Shown;
+    return !m_presence->isShown();
 }
 
 WayBack TMainForm::wayBack()
 {
     WayBack way;
-    way.taskbar = m_inTaskbar && m_appState == AppState::Minimized;
+    way.taskbar = m_presence->state() == WindowPresence::State::Taskbar;
     way.trayIcon = m_platform.tray.isActive() && m_platform.tray.isAvailable();
     if (m_hotKeyRegistered && AllowHotKeySwitch->isChecked() && OpenHotKey != 0)
         way.hotkey = hotKeySettingForSave();
@@ -235,14 +199,7 @@ void TMainForm::FormCloseQuery(bool &CanClose)
     minimizeApplication();
     // Hidden, the window must stay reachable: by the icon or the hotkey, or
     // else from the taskbar.
-    const HideOutcome outcome = hideOutcome();
-    m_inTaskbar = outcome.toTaskbar;
-    if (outcome.toTaskbar)
-        minimizeToTaskbar();
-    else
-        hideApplication();
-    if (outcome.iconOn)
-        m_platform.tray.setActive(true);
+    m_presence->hideByRule();
     FirstDeactivation = false;
 }
 
@@ -255,7 +212,7 @@ void TMainForm::FormDeactivate()
     // Away after a hidden start with "Minimize on exit" off (hidden, or in
     // the taskbar), there is no window to close, and a late loss of the focus
     // must not end the program.
-    const bool nothingToClose = m_appState != AppState::Shown && !MinimizeOnExit->isChecked();
+    const bool nothingToClose = !m_presence->isShown() && !MinimizeOnExit->isChecked();
     if (!(CloseOnDeactiveSwitch->isChecked() && FirstDeactivation) && !nothingToClose)
         closeMainForm();
     FirstDeactivation = false;
@@ -269,8 +226,6 @@ void TMainForm::AppDeactivate()
 
 void TMainForm::Open1Click()
 {
-    if (!isVisible() || m_platform.parking.isParked(this))
-        m_awaitingActivation = true;
     showApplicationNormally();
     showAndFront();
     m_platform.tray.setActive(false);
@@ -336,136 +291,29 @@ void TMainForm::Label9Click()
     LaunchFile(QString::fromLatin1(ProgramPageUrl), QString());
 }
 
-void TMainForm::suspendOwnedWindows()
-{
-    // Every window of ours that is open over this one, nearest owners first,
-    // so that they come back in the order they stacked.
-    QList<std::pair<int, QWidget *>> open;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w == this || !w->isVisible())
-            continue;
-        const Qt::WindowType type = w->windowType();
-        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool)
-            continue; // menus and hints close by themselves
-        if (const int distance = ownerDistance(w, this))
-            open.append({distance, w});
-    }
-    std::stable_sort(open.begin(), open.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QWidget *front = QApplication::activeModalWidget();
-    for (const auto &[distance, w] : open) {
-        Q_UNUSED(distance);
-        m_suspendedWindows.append(w);
-        w->hide();
-    }
-    if (!m_frontWindow)
-        m_frontWindow =
-            front && m_suspendedWindows.contains(front)
-                ? front
-                : (m_suspendedWindows.isEmpty() ? nullptr : m_suspendedWindows.last().data());
-}
-
-void TMainForm::resumeOwnedWindows()
-{
-    const QList<QPointer<QWidget>> windows = std::exchange(m_suspendedWindows, {});
-    for (const QPointer<QWidget> &w : windows) {
-        if (w)
-            w->show();
-    }
-}
-
 void TMainForm::minimizeApplication()
 {
-    // Minimizing what is already minimized does nothing and fires nothing:
-    // this is what ends the close query's re-entry on the way to hidden.
-    if (m_appState != AppState::Shown)
-        return;
-    m_appState = AppState::Minimized;
-    suspendOwnedWindows();
-    // Our own minimize is always followed at once by the hide, so the window
-    // system is not asked to iconify: its late answer would arrive after the
-    // next open and pass for the user's minimize.
-    Q_EMIT applicationMinimized();
+    m_presence->minimize();
 }
 
 void TMainForm::hideApplication()
 {
-    m_appState = AppState::Hidden;
-    suspendOwnedWindows();
-    // Parked, the window stays with the window manager, out of sight, and
-    // comes back without being managed anew.
-    if (m_platform.parking.isParked(this))
-        return;
-    if (m_platform.parking.park(this)) {
-        // Hidden now, though the focus leaves only when the window manager
-        // has taken the window away: the program's layout goes at once.
-        if (m_programLayout)
-            m_programLayout->update();
-        return;
-    }
-    hide();
-}
-
-void TMainForm::minimizeToTaskbar()
-{
-    m_appState = AppState::Minimized; // first, so the state change is not taken for the user's
-    suspendOwnedWindows();
-    // A parked window is iconic already: given back as it is, it is a
-    // minimized window in the taskbar.
-    if (m_platform.parking.release(this))
-        return;
-    if (isVisible()) {
-        if (!isMinimized())
-            showMinimized();
-        return;
-    }
-    // A window that is not on the screen is mapped as a normal one whatever
-    // state was asked before: ask for the minimize right after the map, in
-    // the same breath, and without taking the focus.
-    const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_ShowWithoutActivating, true);
-    show();
-    setWindowState(windowState() | Qt::WindowMinimized);
-    setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-    m_startIconicHint = true;
+    m_presence->withdraw();
 }
 
 void TMainForm::showApplicationNormally()
 {
-    m_appState = AppState::Shown; // first, so the state change is not taken for the user's
-    if (m_platform.parking.unpark(this)) {
-        resumeOwnedWindows();
-        return;
-    }
-    if (m_startIconicHint && !isVisible()) {
-        // Our minimize of a window that was off the screen told the window
-        // system to start it iconic, and a window shown again from hidden
-        // would obey that: through a minimize and back, Qt tells it "normal".
-        setWindowState(windowState() | Qt::WindowMinimized);
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    }
-    m_startIconicHint = false;
-    showNormal();
-    resumeOwnedWindows();
+    m_presence->showNormally();
 }
 
 void TMainForm::showAndFront()
 {
-    show();
-    raise();
-    // A dialog that was open when the window went comes back above it, and
-    // has the keyboard, as it had.
-    QWidget *front = m_frontWindow && m_frontWindow->isVisible() ? m_frontWindow.data() : this;
-    m_frontWindow = nullptr;
-    if (front != this)
-        front->raise();
-    m_platform.hotkeys.activateWindow(front);
+    m_presence->showAndFront();
 }
 
 bool TMainForm::isApplicationMinimized() const
 {
-    return m_appState != AppState::Shown;
+    return !m_presence->isShown();
 }
 
 bool TMainForm::closeMainForm()
@@ -500,29 +348,11 @@ void TMainForm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     switch (event->type()) {
     case QEvent::WindowStateChange:
-        // Parking iconifies the window and unparking restores it: neither is
-        // the user's.
-        if (m_platform.parking.isMoving(this))
-            break;
-        if (isMinimized() && m_appState == AppState::Shown) {
-            // The user minimized the window: the application's minimize event.
-            m_appState = AppState::Minimized;
-            suspendOwnedWindows();
-            Q_EMIT applicationMinimized();
-        } else if (!isMinimized() && isVisible() && m_appState == AppState::Minimized) {
-            // Restored from the taskbar (while an item is being edited, or
-            // where nothing else could bring the window back).
-            m_appState = AppState::Shown;
-            m_inTaskbar = false;
-            resumeOwnedWindows();
-            if (m_frontWindow && m_frontWindow->isVisible())
-                m_platform.hotkeys.activateWindow(m_frontWindow);
-            m_frontWindow = nullptr;
-        }
+        m_presence->windowStateChanged();
         break;
     case QEvent::ActivationChange:
         if (isActiveWindow())
-            m_awaitingActivation = false;
+            m_presence->windowActivated();
         if (isActiveWindow() && !m_firstActivationDone) {
             m_firstActivationDone = true;
             FormActivate();

@@ -54,23 +54,18 @@ QString FloatSpinEdit::textFromValue(double value) const
 {
     if (m_fixedTwo)
         return Countdown::counterText(value, locale());
-    // A value the program sets is shown with two decimals. A number the user
-    // typed keeps the digits typed (at least two decimals): it is the wait
-    // the user asked for.
-    bool typed = false;
-    const QString current = lineEdit()->text();
-    if (current.isEmpty() || parse(current, &typed) != value || !typed)
-        return Countdown::counterText(value, locale());
-    QString text = locale().toString(value, 'f', 15);
-    const QString point = locale().decimalPoint();
-    const int dot = text.indexOf(point);
-    if (dot >= 0) {
-        int end = int(text.size());
-        while (end > dot + 3 && text.at(end - 1) == QLatin1Char('0'))
-            --end;
-        text.truncate(end);
-    }
+    // Every digit of the value, at least two decimals: the text is the value,
+    // so what the field shows is what the countdown waits and what is saved.
+    QString text = locale().toString(value, 'f', QLocale::FloatingPointShortest);
     text.remove(locale().groupSeparator());
+    const QString point = locale().decimalPoint();
+    qsizetype dot = text.indexOf(point);
+    if (dot < 0) {
+        dot = text.size();
+        text += point;
+    }
+    while (text.size() < dot + point.size() + 2)
+        text += locale().zeroDigit();
     return text;
 }
 

@@ -2,10 +2,10 @@
 
 #include <QDoubleSpinBox>
 
-// A decimal spin box without bounds in the locale's notation. A value set by
-// the program is shown with two decimals (0.0625 shows 0.06); a number the
-// user typed keeps its further digits (a typed 0.0625 stays 0.0625). In fixed
-// mode it always shows exactly two. Only the characters of a number
+// A decimal spin box without bounds in the locale's notation. A value is shown
+// with every digit it has and at least two decimals (0.5 shows 0.50, 0.0625
+// shows 0.0625), so the text and the value are one. In fixed mode it always
+// shows exactly two. Only the characters of a number
 // can be typed; other printable keys ask for a beep. A text that is not a
 // number counts as 0.
 //

@@ -1,16 +1,16 @@
 #include "ProgramLayout.h"
 
 #include "KeyboardLayouts.h"
-#include "WindowParking.h"
+#include "WindowPresence.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
 
-ProgramLayout::ProgramLayout(KeyboardLayouts &layouts, const WindowParking &parking,
+ProgramLayout::ProgramLayout(KeyboardLayouts &layouts, const WindowPresence &presence,
                              QWidget *window)
-    : QObject(window), m_layouts(layouts), m_parking(parking), m_window(window)
+    : QObject(window), m_layouts(layouts), m_presence(&presence), m_window(window)
 {
     // Direct: a change is told in the order the system made it, so that one
     // made just before the focus came or went is counted on its own side.
@@ -29,6 +29,9 @@ ProgramLayout::ProgramLayout(KeyboardLayouts &layouts, const WindowParking &park
     // focus comes later (a lost focus about a tenth of a second later under
     // X11), and meanwhile the user may type in another program, or be back.
     window->installEventFilter(this);
+    // Hidden counts at once too, though a parked window keeps the system's
+    // focus until the window manager has taken it away.
+    connect(&presence, &WindowPresence::stateChanged, this, &ProgramLayout::update);
 }
 
 bool ProgramLayout::eventFilter(QObject *, QEvent *event)
@@ -43,9 +46,7 @@ bool ProgramLayout::windowHasFocus() const
     // The window system's focus, as Qt's window layer has it: the widget
     // layer forgets the active window when it hides, but does not learn it
     // again when a window that kept the system's focus shows again.
-    // Parked, the window is hidden though it keeps the system's focus a
-    // moment longer.
-    if (!m_window->isVisible() || m_parking.isParked(m_window))
+    if (!m_window->isVisible() || !m_presence || m_presence->isHidden())
         return false;
     const QWindow *focus = QGuiApplication::focusWindow();
     if (!focus)

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
 class KeyboardLayouts;
 class QWidget;
-class WindowParking;
+class WindowPresence;
 
 // The keyboard layout as the program's own. Where the window system keeps one
 // layout for the whole session (X11's groups, a compositor's keyboard), a
@@ -18,18 +19,17 @@ class WindowParking;
 // its windows) comes back with the focus.
 //
 // The program's windows are `window` and the windows it owns (its dialogs),
-// while `window` is shown and not parked. The rule follows them by itself, so that it never
-// calls into a window that is being destroyed.
+// while the window's presence says it is not hidden. The rule follows them by
+// itself, so that it never calls into a window that is being destroyed.
 class ProgramLayout : public QObject
 {
     Q_OBJECT
 public:
     // Create it before anything else that follows the application's focus:
     // a change of the focus settles the program's layout first.
-    ProgramLayout(KeyboardLayouts &layouts, const WindowParking &parking, QWidget *window);
+    ProgramLayout(KeyboardLayouts &layouts, const WindowPresence &presence, QWidget *window);
 
-    // Looks again whether the program has the focus: for a change that the
-    // window does not announce itself, as parking it.
+    // Looks again whether the program has the focus.
     void update();
 
     bool isFocused() const { return m_focused; }
@@ -51,7 +51,7 @@ private:
     void onLayoutChanged(quint32 from, quint32 to);
 
     KeyboardLayouts &m_layouts;
-    const WindowParking &m_parking;
+    QPointer<const WindowPresence> m_presence;
     QWidget *m_window;
     bool m_focused = false;
     // Layouts by name, so that a change of the list in between (another

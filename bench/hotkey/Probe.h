@@ -4,6 +4,7 @@
 // XTest and sees windows become viewable and focused through X events.
 #include <QElapsedTimer>
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -19,6 +20,7 @@ struct Probe
 {
     xcb_connection_t *c = nullptr;
     xcb_window_t root = 0;
+    uint8_t damageEvent = 0; // the first event of DAMAGE; 0 before openDamage()
 
     bool open()
     {
@@ -32,6 +34,22 @@ struct Probe
     {
         if (c)
             xcb_disconnect(c);
+    }
+    // What the user sees is the window painted: DAMAGE tells when anything
+    // is drawn into it.
+    bool openDamage()
+    {
+        const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_damage_id);
+        if (!ext || !ext->present)
+            return false;
+        std::free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+        damageEvent = ext->first_event;
+        return true;
+    }
+    bool isDamageOf(const xcb_generic_event_t *e, xcb_window_t w) const
+    {
+        return damageEvent && (e->response_type & 0x7f) == damageEvent + XCB_DAMAGE_NOTIFY &&
+               reinterpret_cast<const xcb_damage_notify_event_t *>(e)->drawable == w;
     }
     void watchRoot()
     {
@@ -181,30 +199,54 @@ inline double quantile(std::vector<double> v, double q)
     return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
 }
 
-// One round: press the combination, wait until `w` is viewable and focused.
+// One round: press the combination, wait until `w` is viewable and focused
+// (and, with `paintMs`, first painted after the press: its time goes there).
 // -1 when that did not happen in time.
 inline double timePress(Probe &p, xcb_window_t w, const std::vector<uint8_t> &combo,
-                        const std::function<void(xcb_generic_event_t *)> &also = {})
+                        const std::function<void(xcb_generic_event_t *)> &also = {},
+                        double *paintMs = nullptr)
 {
     bool shown = false, focus = false;
+    bool painted = !paintMs || !p.damageEvent;
+    xcb_damage_damage_t damage = 0;
+    double readyMs = -1;
+    if (!painted) {
+        damage = xcb_generate_id(p.c);
+        xcb_damage_create(p.c, damage, w, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        // What was drawn before the press is not this summon's paint.
+        xcb_damage_subtract(p.c, damage, XCB_NONE, XCB_NONE);
+        std::free(xcb_get_input_focus_reply(p.c, xcb_get_input_focus(p.c), nullptr));
+    }
     QElapsedTimer t;
     t.start();
     p.tap(combo);
-    const bool ok = p.waitFor([&] { return shown && focus; },
+    const bool ok = p.waitFor([&] { return shown && focus && painted; },
                               [&](xcb_generic_event_t *e) {
                                   if (also)
                                       also(e);
+                                  if (!painted && p.isDamageOf(e, w)) {
+                                      painted = true;
+                                      *paintMs = double(t.nsecsElapsed()) / 1e6;
+                                  }
                                   const uint8_t type = e->response_type & 0x7f;
                                   if (type == XCB_MAP_NOTIFY || type == XCB_FOCUS_IN ||
                                       type == XCB_CONFIGURE_NOTIFY) {
                                       shown = shown || p.viewable(w);
                                       focus = focus || p.focused(w);
+                                      if (shown && focus && readyMs < 0)
+                                          readyMs = double(t.nsecsElapsed()) / 1e6;
                                   }
                               },
                               5000);
+    const double ms = readyMs;
+    if (damage) {
+        xcb_damage_destroy(p.c, damage);
+        xcb_flush(p.c);
+    }
     if (!ok)
-        std::fprintf(stderr, "viewable %d, focused %d\n", int(p.viewable(w)), int(p.focused(w)));
-    return ok ? double(t.nsecsElapsed()) / 1e6 : -1;
+        std::fprintf(stderr, "viewable %d, focused %d, painted %d\n", int(p.viewable(w)),
+                     int(p.focused(w)), int(painted));
+    return ok ? ms : -1;
 }
 
 inline bool waitHidden(Probe &p, xcb_window_t w)

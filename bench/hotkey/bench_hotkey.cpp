@@ -3,10 +3,11 @@
 // connection of our own. Each round is a fresh hidden start (the default):
 //  - first show: the first press after the start;
 //  - re-show: then, `reshows` times, Esc hides the window to the tray (the
-//    default options) and the hotkey brings it back. Under openbox the hide
-//    parks the window with the window manager, iconic and out of reach, so
-//    that the re-show has no manage to wait for; the references are mapped
-//    from withdrawn, as the first show is.
+//    default options) and the hotkey brings it back. Under JWM and Xfwm4 the
+//    hide parks the window with the window manager, iconic and out of reach,
+//    so that the re-show has no manage to wait for; elsewhere it is
+//    withdrawn. The references are mapped from withdrawn, as the first show
+//    is.
 // Before every press the program is left alone for `settle-ms`, as a user's
 // press comes long after the start or the hide (after a hide at least 500 ms).
 // The reference is the least any X client can do: a bare window of ours that
@@ -17,8 +18,14 @@
 // manager has the same work with it as with ours: the part of the gap that
 // it does not close is the program's own.
 //
-//   bench_hotkey [rounds [pause-ms [reshows [settle-ms]]]]
-//                (default 40 rounds, no pause, 5 re-shows a round, 100 ms settle)
+// Beside that, the time to the window's first paint after the press (the
+// first DAMAGE report of anything drawn into it): what the user sees. A
+// window manager that animates a de-iconify shows a parked window late even
+// though it is viewable at once.
+//
+//   bench_hotkey [rounds [pause-ms [reshows [settle-ms [wm]]]]]
+//                (default 40 rounds, no pause, 5 re-shows a round, 100 ms settle,
+//                 openbox; wm: openbox, jwm, xfwm4, icewm)
 //
 // With BENCH_HOTKEY_VERBOSE set it prints, for every press (ours and the
 // references'), the X events after it (type, the two words that name windows) with their times,
@@ -148,8 +155,16 @@ int main(int argc, char **argv)
     const int reshows = argc > 3 ? std::max(0, std::atoi(argv[3])) : 5;
     const int settleMs = argc > 4 ? std::max(0, std::atoi(argv[4])) : 100;
     verbose = qEnvironmentVariableIsSet("BENCH_HOTKEY_VERBOSE");
+    const QString wm = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("openbox");
 
-    XSession session(XSession::Desktop);
+    XSession::Options options;
+    options.windowManager = true;
+    options.trayHost = true;
+    if (wm == QStringLiteral("xfwm4"))
+        options.windowManagerCommand = {wm, QStringLiteral("--compositor=off")};
+    else if (wm != QStringLiteral("openbox"))
+        options.windowManagerCommand = {wm};
+    XSession session(options);
     if (!session.isReady()) {
         std::fprintf(stderr, "no session: %s\n", qPrintable(session.errorString()));
         return 1;
@@ -159,6 +174,10 @@ int main(int argc, char **argv)
     if (!p.open())
         return 1;
     p.watchRoot();
+    if (!p.openDamage()) {
+        std::fprintf(stderr, "the X server has no DAMAGE\n");
+        return 1;
+    }
     XDisplay &x = session.x();
     const uint8_t ctrl = p.keycode(XKB_KEY_Control_L), alt = p.keycode(XKB_KEY_Alt_L);
     const uint8_t q = p.keycode(XKB_KEY_q), r = p.keycode(XKB_KEY_r);
@@ -179,14 +198,18 @@ int main(int argc, char **argv)
         xcb_window_t window = 0;
         uint8_t key = 0;
         std::vector<double> ms;
+        std::vector<double> paint;
     };
     const xcb_atom_t active = x.atom("_NET_ACTIVE_WINDOW");
     auto makeReference = [&](uint8_t key) {
         Reference ref;
         ref.window = xcb_generate_id(p.c);
         ref.key = key;
+        // A background the server paints at the map: its first paint.
+        const uint32_t white = xcb_setup_roots_iterator(xcb_get_setup(p.c)).data->white_pixel;
         xcb_create_window(p.c, XCB_COPY_FROM_PARENT, ref.window, p.root, 0, 0, 378, 409, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                          &white);
         p.watch(ref.window);
         xcb_grab_key(p.c, 1, p.root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, key,
                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
@@ -205,25 +228,39 @@ int main(int argc, char **argv)
                 return;
             p.mapAndActivate(ref.window, active, press->time);
         };
+        // Where the window manager left the focus on nothing (JWM, when the
+        // focused window went), no key reaches any grab: the root takes it,
+        // as the program does when its window goes.
+        xcb_get_input_focus_reply_t *focus =
+            xcb_get_input_focus_reply(p.c, xcb_get_input_focus(p.c), nullptr);
+        if (focus && focus->focus == XCB_NONE)
+            xcb_set_input_focus(p.c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                XCB_CURRENT_TIME);
+        std::free(focus);
+        xcb_flush(p.c);
         pause(settleMs);
         dropQueued(p);
         notePress(&ref == &bare ? "reference" : "dressed reference", -1, 0);
         QElapsedTimer t;
         t.start();
-        const double ms =
-            timePress(p, ref.window, {ctrl, alt, ref.key}, [&](xcb_generic_event_t *e) {
+        double paint = -1;
+        const double ms = timePress(
+            p, ref.window, {ctrl, alt, ref.key},
+            [&](xcb_generic_event_t *e) {
                 noteEvent(t, e);
                 react(e);
-            });
+            },
+            &paint);
         if (ms < 0)
             return false;
         ref.ms.push_back(ms);
+        ref.paint.push_back(paint);
         xcb_unmap_window(p.c, ref.window);
         xcb_flush(p.c);
         return waitHidden(p, ref.window);
     };
 
-    std::vector<double> first, again;
+    std::vector<double> first, again, firstPaint, againPaint;
     for (int i = 0; i < rounds; ++i) {
         TavolinProcess tavolin(session);
         tavolin.writeIni("[DovraneCommonSettings]\n"
@@ -249,8 +286,10 @@ int main(int argc, char **argv)
         notePress("first show", i, 0);
         QElapsedTimer t;
         t.start();
-        const double ms = window ? timePress(p, window, {ctrl, alt, q},
-                                             [&](xcb_generic_event_t *e) { noteEvent(t, e); })
+        double paint = -1;
+        const double ms = window ? timePress(
+                                       p, window, {ctrl, alt, q},
+                                       [&](xcb_generic_event_t *e) { noteEvent(t, e); }, &paint)
                                  : timeFirstPress(p, x, {ctrl, alt, q}, window);
         if (ms < 0) {
             std::fprintf(
@@ -259,6 +298,8 @@ int main(int argc, char **argv)
             return 1;
         }
         first.push_back(ms);
+        if (paint >= 0)
+            firstPaint.push_back(paint);
         if (!dressedReady) {
             p.copyProperties(window, dressed.window);
             dressedReady = true;
@@ -281,14 +322,17 @@ int main(int argc, char **argv)
             notePress("re-show", i, k);
             QElapsedTimer t;
             t.start();
-            const double back = timePress(p, window, {ctrl, alt, q},
-                                          [&](xcb_generic_event_t *e) { noteEvent(t, e); });
+            double backPaint = -1;
+            const double back = timePress(
+                p, window, {ctrl, alt, q}, [&](xcb_generic_event_t *e) { noteEvent(t, e); },
+                &backPaint);
             if (back < 0) {
                 std::fprintf(stderr, "round %d, re-show %d: the window did not come back: %s\n", i,
                              k, tavolin.standardError().constData());
                 return 1;
             }
             again.push_back(back);
+            againPaint.push_back(backPaint);
         }
         tavolin.sendTerm();
         tavolin.waitForExit();
@@ -297,16 +341,22 @@ int main(int argc, char **argv)
         pause(pauseMs);
 
         for (int k = 0; k <= reshows; ++k) {
-            if (!pressReference(bare) || !pressReference(dressed)) {
-                std::fprintf(stderr, "round %d: a reference window did not come\n", i);
-                return 1;
+            // A reference that did not come in time (JWM may not give it the
+            // focus) is left out and said; the rest of the run goes on.
+            for (Reference *ref : {&bare, &dressed}) {
+                if (!pressReference(*ref)) {
+                    std::fprintf(stderr, "round %d: a reference window did not come\n", i);
+                    xcb_unmap_window(p.c, ref->window);
+                    xcb_flush(p.c);
+                    waitHidden(p, ref->window);
+                }
             }
         }
     }
 
-    std::printf("hotkey press to window viewable and focused (Xvfb, openbox, %d hidden starts, "
+    std::printf("hotkey press to window viewable and focused (Xvfb, %s, %d hidden starts, "
                 "%d re-shows each, %d ms settle)\n",
-                rounds, reshows, settleMs);
+                qPrintable(wm), rounds, reshows, settleMs);
     report("tavolin: first show", first);
     report("tavolin: re-show after Esc", again);
     report("reference: bare xcb window", bare.ms);
@@ -318,5 +368,16 @@ int main(int argc, char **argv)
         std::printf("ratio of medians re-show/dressed:      %.2f\n",
                     median(again) / median(dressed.ms));
     }
+    std::printf("hotkey press to the window's first paint (%s)\n", qPrintable(wm));
+    report("tavolin: first show, painted", firstPaint);
+    report("tavolin: re-show, painted", againPaint);
+    report("reference: bare xcb window, painted", bare.paint);
+    report("reference: dressed, painted", dressed.paint);
+    if (!againPaint.empty())
+        std::printf("ratio of medians re-show painted/bare painted: %.2f\n",
+                    median(againPaint) / median(bare.paint));
+    if (!firstPaint.empty())
+        std::printf("ratio of medians first show painted/bare painted: %.2f\n",
+                    median(firstPaint) / median(bare.paint));
     return 0;
 }

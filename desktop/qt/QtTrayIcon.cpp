@@ -4,6 +4,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QMenu>
@@ -79,8 +81,9 @@ void QtTrayIcon::showIcon()
 {
     // Qt decides between a StatusNotifier item and an XEmbed icon once, when
     // the first icon is made: an icon made before a StatusNotifier host is
-    // there would never reach one. So the icon waits for a host.
-    if (!m_icon && !isAvailable())
+    // there would never reach one. So the icon waits for a host, and for the
+    // watcher's answer (Qt asks the watcher itself, and waits for it).
+    if (!m_icon && (!isAvailable() || m_firstAnswerAwaited))
         return;
     icon()->setVisible(true);
 }
@@ -116,25 +119,30 @@ bool QtTrayIcon::isActive() const
 bool QtTrayIcon::isAvailable()
 {
     watchStatusNotifierHosts();
-    m_lastAvailable = m_statusNotifierHost || (m_embedProbe && m_embedProbe());
+    if (m_watcherStalled)
+        m_lastAvailable = false;
+    else
+        m_lastAvailable = m_firstAnswerAwaited || m_statusNotifierHost || m_embedHost;
     return m_lastAvailable;
 }
 
-void QtTrayIcon::embedHostAppeared()
+void QtTrayIcon::setEmbedHostPresent(bool present)
 {
-    availabilityMayHaveChanged();
+    m_embedHost = present;
+    // Until someone asks, nobody needs to be told.
+    if (m_watchingHosts)
+        availabilityMayHaveChanged();
 }
 
 void QtTrayIcon::statusNotifierHostRegistered()
 {
-    m_statusNotifierHost = true;
-    availabilityMayHaveChanged();
+    ++m_query; // newer than any answer still on its way
+    statusNotifierAnswer(true, true);
 }
 
 void QtTrayIcon::statusNotifierHostUnregistered()
 {
     readStatusNotifierHost();
-    availabilityMayHaveChanged();
 }
 
 void QtTrayIcon::availabilityMayHaveChanged()
@@ -159,10 +167,8 @@ void QtTrayIcon::watchStatusNotifierHosts()
     // they register, and it tells us.
     auto *owners = new QDBusServiceWatcher(watcherService(), bus,
                                            QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
-        readStatusNotifierHost();
-        availabilityMayHaveChanged();
-    });
+    connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &QtTrayIcon::readStatusNotifierHost);
     bus.connect(watcherService(), watcherPath(), watcherService(),
                 QStringLiteral("StatusNotifierHostRegistered"), this,
                 SLOT(statusNotifierHostRegistered()));
@@ -174,17 +180,42 @@ void QtTrayIcon::watchStatusNotifierHosts()
 
 void QtTrayIcon::readStatusNotifierHost()
 {
-    m_statusNotifierHost = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcherService()))
+    if (!bus.isConnected()) {
+        statusNotifierAnswer(true, false);
         return;
+    }
     QDBusMessage get = QDBusMessage::createMethodCall(
         watcherService(), watcherPath(), QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << watcherService() << QStringLiteral("IsStatusNotifierHostRegistered");
-    // A watcher that does not answer soon counts as none.
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-        m_statusNotifierHost =
-            reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    // No watcher on the bus answers at once (an error); one that does not
+    // answer within a second counts as stalled.
+    const quint64 query = ++m_query;
+    auto *call = new QDBusPendingCallWatcher(bus.asyncCall(get, 1000), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, query](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                if (query != m_query)
+                    return;
+                const QDBusPendingReply<QDBusVariant> reply = *finished;
+                if (reply.isError()) {
+                    const bool stalled = reply.error().type() == QDBusError::Timeout ||
+                                         reply.error().type() == QDBusError::NoReply;
+                    statusNotifierAnswer(!stalled, false);
+                    return;
+                }
+                statusNotifierAnswer(true, reply.value().variant().toBool());
+            });
+}
+
+void QtTrayIcon::statusNotifierAnswer(bool answered, bool host)
+{
+    const bool first = m_firstAnswerAwaited;
+    m_firstAnswerAwaited = false;
+    m_watcherStalled = !answered;
+    m_statusNotifierHost = host;
+    availabilityMayHaveChanged();
+    if (first)
+        Q_EMIT availabilitySettled();
 }

@@ -8,14 +8,13 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
-
 class QMenu;
 class QSystemTrayIcon;
 
 // The tray icon through QSystemTrayIcon (StatusNotifierItem or XEmbed).
 // A tray host is a StatusNotifier host on the session bus (watched here) or
-// what the embed probe finds (an XEmbed tray, watched by the X11 backend).
+// an XEmbed tray (watched by the X11 backend). Whether one is there is a fact
+// kept from the news; nothing here waits for the bus.
 class QtTrayIcon final : public TrayIcon
 {
     Q_OBJECT
@@ -29,11 +28,10 @@ public:
     void setActive(bool active) override;
     bool isActive() const override;
     bool isAvailable() override;
+    bool isAvailabilityKnown() const override { return !m_firstAnswerAwaited; }
 
-    // Tells whether an XEmbed tray host runs now.
-    void setEmbedHostProbe(std::function<bool()> probe) { m_embedProbe = std::move(probe); }
-    // An XEmbed tray host has started.
-    void embedHostAppeared();
+    // An XEmbed tray host runs now, or no longer.
+    void setEmbedHostPresent(bool present);
 
 private Q_SLOTS:
     void statusNotifierHostRegistered();
@@ -42,7 +40,10 @@ private Q_SLOTS:
 private:
     QSystemTrayIcon *icon();
     void watchStatusNotifierHosts();
+    // Asks the StatusNotifier watcher whether a host is registered; the
+    // answer comes later.
     void readStatusNotifierHost();
+    void statusNotifierAnswer(bool answered, bool host);
     void availabilityMayHaveChanged();
     void showIcon();
 
@@ -55,8 +56,15 @@ private:
     bool m_active = false;
     QElapsedTimer m_sinceClick; // since the last left click on the icon
     QTimer m_hideLater;         // takes the picture away once a double click is over
-    std::function<bool()> m_embedProbe;
+    bool m_embedHost = false;
     bool m_watchingHosts = false;
     bool m_statusNotifierHost = false;
-    bool m_lastAvailable = false;
+    // The watcher's first answer is awaited: until then a host is presumed,
+    // and the news corrects it.
+    bool m_firstAnswerAwaited = true;
+    // A watcher is on the bus but does not answer: Qt's own icon would ask
+    // it and wait, so no icon is made and no tray counts as there.
+    bool m_watcherStalled = false;
+    quint64 m_query = 0; // the latest question asked; older answers are stale
+    bool m_lastAvailable = true;
 };

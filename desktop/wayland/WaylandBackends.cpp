@@ -55,7 +55,7 @@ WaylandBackends makeWaylandBackends()
 
     // The open hotkey: the first of the desktop's own services that answers.
     SwayHotkeyService *swayHotkeys = nullptr;
-    if (!b.hotkeys && sway) {
+    if (sway) {
         auto hotkeys = std::make_unique<SwayHotkeyService>(sway);
         swayHotkeys = hotkeys.get();
         b.hotkeys = std::move(hotkeys);
@@ -68,7 +68,7 @@ WaylandBackends makeWaylandBackends()
     // The keyboard layouts belong to the compositor; where it offers no
     // interface to them the option does nothing, without a word at every start.
     std::function<quint32()> group;
-    if (!b.layouts && sway) {
+    if (sway) {
         auto layouts = std::make_unique<SwayKeyboardLayouts>(sway);
         group = [l = layouts.get()] { return l->lastKnownLayout(); };
         b.layouts = std::move(layouts);

@@ -4,7 +4,9 @@
 #include "Xcb.h"
 #include "xkb/VkKeysyms.h"
 
+#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -19,6 +21,8 @@ constexpr quint16 lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
 constexpr quint16 comboMask =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 constexpr uint8_t BadAccess = 10;
+// How long the keys typed after the hotkey wait for the window's focus.
+constexpr int HoldDeadlineMs = 500;
 
 quint16 toXModifiers(quint32 modifiers)
 {
@@ -42,10 +46,24 @@ X11HotkeyService::X11HotkeyService(X11Keyboard &keyboard, QObject *parent)
     connect(&m_keyboard, &X11Keyboard::rootKeyPressed, this, &X11HotkeyService::onKeyPressed);
     connect(&m_keyboard, &X11Keyboard::keymapChanged, this, &X11HotkeyService::regrabAll);
     connect(&m_keyboard, &X11Keyboard::groupChanged, this, &X11HotkeyService::regrabAll);
+    m_holdDeadline.setSingleShot(true);
+    m_holdDeadline.setInterval(HoldDeadlineMs);
+    connect(&m_holdDeadline, &QTimer::timeout, this, &X11HotkeyService::releaseKeyboard);
+    // Qt's idea of the focus lags behind the server's (a focus that leaves
+    // and comes back within a moment is never told): the server is asked.
+    m_holdCheck.setInterval(2);
+    connect(&m_holdCheck, &QTimer::timeout, this, &X11HotkeyService::releaseWhenFocused);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+        if (window)
+            releaseWhenFocused();
+        else
+            keepKeyboardFocused();
+    });
 }
 
 X11HotkeyService::~X11HotkeyService()
 {
+    releaseKeyboard();
     const QList<int> ids = m_grabs.keys();
     for (int id : ids)
         unregisterHotKey(id);
@@ -88,7 +106,7 @@ HotkeyService::Result X11HotkeyService::grab(Grab &g)
     for (size_t i = 0; i < std::size(lockVariants); ++i)
         cookies[i] =
             xcb_grab_key_checked(c, 1, m_keyboard.rootWindow(), g.xModifiers | lockVariants[i],
-                                 g.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+                                 g.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
     bool refused = false;
     bool granted[std::size(lockVariants)] = {};
     for (size_t i = 0; i < std::size(lockVariants); ++i) {
@@ -159,15 +177,24 @@ void X11HotkeyService::unregisterHotKey(int id)
 void X11HotkeyService::regrabAll()
 {
     // The same virtual key may sit on another key in the new keymap or group.
+    // A grab that another client holds there is lost, and said to be; one
+    // that comes back is said too.
+    QList<std::pair<int, Result>> news;
     for (auto it = m_grabs.begin(); it != m_grabs.end(); ++it) {
         for (Grab &g : it.value()) {
             if (keycodeFor(g) == g.keycode)
                 continue;
+            const bool had = g.keycode != 0;
             ungrab(g);
-            if (grab(g) != Result::Registered)
+            const Result result = grab(g);
+            if (result != Result::Registered)
                 g.keycode = 0;
+            if (had != (result == Result::Registered))
+                news.append({it.key(), result});
         }
     }
+    for (const auto &[id, result] : news)
+        Q_EMIT registrationFinished(id, result);
 }
 
 void X11HotkeyService::onKeyPressed(quint8 keycode, quint16 state)
@@ -175,17 +202,89 @@ void X11HotkeyService::onKeyPressed(quint8 keycode, quint16 state)
     for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
         for (const Grab &g : it.value()) {
             if (g.keycode == keycode && (state & comboMask) == g.xModifiers) {
+                holdKeyboard();
                 Q_EMIT activated(it.key());
+                // Nothing was opened: the keys go where they were going.
+                if (!m_holdFor)
+                    releaseKeyboard();
+                else
+                    releaseWhenFocused();
                 return;
             }
         }
     }
+    // A press of no hotkey of ours must never leave the keyboard frozen.
+    xcb_allow_events(m_keyboard.connection(), XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+    xcb_flush(m_keyboard.connection());
+}
+
+void X11HotkeyService::holdKeyboard()
+{
+    // The keyboard stays frozen from the press on: what is typed now waits
+    // in the server, in order, for the window that the hotkey opens.
+    xcb_connection_t *c = m_keyboard.connection();
+    const xcb_timestamp_t time = m_keyboard.lastKeyPressTime();
+    xcb_grab_keyboard(c, 1, m_keyboard.rootWindow(), time ? time : XCB_CURRENT_TIME,
+                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+    xcb_flush(c);
+    m_holding = true;
+    m_holdFor = nullptr;
+    m_holdDeadline.start();
+    m_holdCheck.start();
+}
+
+void X11HotkeyService::releaseKeyboard()
+{
+    m_holdDeadline.stop();
+    m_holdCheck.stop();
+    m_holdFor = nullptr;
+    if (!m_holding)
+        return;
+    m_holding = false;
+    // The keys held meanwhile go to the window that has the focus now.
+    xcb_connection_t *c = m_keyboard.connection();
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_allow_events(c, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
+void X11HotkeyService::keepKeyboardFocused()
+{
+    // A window manager may leave the focus on nothing once our window has
+    // gone (JWM, when no other window is there to take it): the keys then
+    // reach no one, not even the hotkey's grab on the root. Told a while
+    // after the focus left, when the window manager has had its say, the
+    // root takes the focus then.
+    if (m_grabs.isEmpty() || !isAvailable())
+        return;
+    xcb_connection_t *c = m_keyboard.connection();
+    const Reply focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (focus && focus->focus == XCB_NONE) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                            XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
+}
+
+void X11HotkeyService::releaseWhenFocused()
+{
+    if (!m_holding || !m_holdFor)
+        return;
+    const QWidget *top = m_holdFor->window();
+    if (!top->isVisible() || !top->internalWinId())
+        return;
+    xcb_connection_t *c = m_keyboard.connection();
+    const Reply focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (focus && focus->focus == xcb_window_t(top->internalWinId()))
+        releaseKeyboard();
 }
 
 void X11HotkeyService::activateWindow(QWidget *window)
 {
     if (!window)
         return;
+    if (m_holding)
+        m_holdFor = window;
     HotkeyService::activateWindow(window);
     if (!isAvailable())
         return;

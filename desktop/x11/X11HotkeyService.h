@@ -4,11 +4,19 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 class X11Keyboard;
 
 // Global hotkeys as passive key grabs on the root window, one for every
 // combination of the lock keys (CapsLock, NumLock) so that they do not matter.
+// The keys typed right after the hotkey belong to the window it opens: the
+// press freezes the keyboard (a synchronous grab), the keyboard is taken
+// until the window has the focus, and the server then hands the keys typed
+// meanwhile to it, in order. Where nothing is opened, or the focus does not
+// come, the keyboard is given back at once, or after a short while.
 class X11HotkeyService final : public HotkeyService
 {
     Q_OBJECT
@@ -17,7 +25,7 @@ public:
     ~X11HotkeyService() override;
 
     bool isAvailable() const override;
-    // The X atom of the name: a server-wide identity, as the system's atom was.
+    // The X atom of the name: an identity the whole server shares.
     int addAtom(const QString &name) override;
     void deleteAtom(int atom) override;
     // The key that the locked group gives the virtual key on its unshifted
@@ -44,7 +52,15 @@ private:
     void ungrab(const Grab &grab);
     void onKeyPressed(quint8 keycode, quint16 state);
     void regrabAll();
+    void holdKeyboard();
+    void releaseKeyboard();
+    void releaseWhenFocused();
+    void keepKeyboardFocused();
 
     X11Keyboard &m_keyboard;
     QHash<int, QList<Grab>> m_grabs;
+    bool m_holding = false;      // the keyboard is ours since the hotkey's press
+    QPointer<QWidget> m_holdFor; // the window the held keys are for
+    QTimer m_holdDeadline;
+    QTimer m_holdCheck; // looks at the server's focus while the keyboard is held
 };

@@ -59,17 +59,24 @@ X11TrayHostWatch::X11TrayHostWatch(xcb_connection_t *connection, QObject *parent
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
     }
+    if (!m_selection)
+        return;
+    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr);
+    watchOwner(owner ? owner->owner : 0);
+    std::free(owner);
 }
 
-bool X11TrayHostWatch::present() const
+void X11TrayHostWatch::watchOwner(quint32 owner)
 {
-    if (!m_connection || !m_selection)
-        return false;
-    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
-        m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr);
-    const bool owned = reply && reply->owner != XCB_NONE;
-    std::free(reply);
-    return owned;
+    m_owner = owner;
+    if (!owner)
+        return;
+    // Its end is the host's end (a panel that crashes or restarts, a tray
+    // applet removed).
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, owner, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_connection);
 }
 
 bool X11TrayHostWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -77,11 +84,24 @@ bool X11TrayHostWatch::nativeEventFilter(const QByteArray &eventType, void *mess
     if (eventType != "xcb_generic_event_t" || !message || !m_manager)
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_DESTROY_NOTIFY) {
+        const auto *destroy = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
+        if (m_owner && destroy->window == m_owner) {
+            m_owner = 0;
+            Q_EMIT presenceChanged(false);
+        }
+        return false;
+    }
+    if (type != XCB_CLIENT_MESSAGE)
         return false;
     const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
     if (client->window == m_root && client->type == m_manager && client->format == 32 &&
-        client->data.data32[1] == m_selection)
-        Q_EMIT appeared();
+        client->data.data32[1] == m_selection) {
+        const bool was = present();
+        watchOwner(client->data.data32[2]);
+        if (present() != was)
+            Q_EMIT presenceChanged(present());
+    }
     return false; // Qt docks its icons on the same message
 }

@@ -65,12 +65,14 @@ bool X11WindowParking::canPark(quint32 checkWindow)
     m_windowManagerParks = false;
 
     // Window managers seen to keep a parked window out of sight and out of
-    // their task switchers. Others may offer an iconic window whatever its
-    // hints (IceWM's Alt+Tab does), or not iconify it at all (Mutter leaves
-    // a window that skips the taskbar on the screen): there the window is
-    // withdrawn. The name is the one on the window manager's check window.
-    static const QStringList passItBy = {QStringLiteral("Openbox"), QStringLiteral("JWM"),
-                                         QStringLiteral("Xfwm4")};
+    // their task switchers, and to paint it sooner when it comes back than a
+    // window mapped anew (bench/hotkey, first paint). Others may offer an
+    // iconic window whatever its hints (IceWM's Alt+Tab does), not iconify it
+    // at all (Mutter leaves a window that skips the taskbar on the screen), or
+    // animate its return (Openbox paints it some 160 ms after the hotkey,
+    // a window mapped anew in about 7 ms): there the window is withdrawn. The
+    // name is the one on the window manager's check window.
+    static const QStringList passItBy = {QStringLiteral("JWM"), QStringLiteral("Xfwm4")};
     if (!name || name->format != 8 ||
         !passItBy.contains(
             QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(name.p)),
@@ -196,10 +198,27 @@ bool X11WindowParking::unpark(QWidget *window)
     if (!isParked(window))
         return false;
     restore();
+    // It comes back on the desktop the user is on now, not on the one it was
+    // parked from. Asked before the map and again after it: some window
+    // managers move only a window that is not iconic (JWM), and others would
+    // show it first where it was.
+    xcb_connection_t *c = m_keyboard.connection();
+    const quint32 current = m_keyboard.internAtom("_NET_CURRENT_DESKTOP");
+    const QList<quint32> desktop = words(Reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, m_keyboard.rootWindow(), current, XCB_ATOM_CARDINAL, 0, 1),
+        nullptr)));
+    const auto toCurrentDesktop = [&] {
+        if (!desktop.isEmpty())
+            sendToWindowManager(c, m_keyboard.rootWindow(), m_window,
+                                m_keyboard.internAtom("_NET_WM_DESKTOP"),
+                                {desktop.first(), 1, 0, 0, 0});
+    };
+    toCurrentDesktop();
     // Mapping an iconic window asks for it normal again; one still on its
     // way off the screen comes back with the activation that follows.
-    xcb_map_window(m_keyboard.connection(), m_window);
-    xcb_flush(m_keyboard.connection());
+    xcb_map_window(c, m_window);
+    toCurrentDesktop();
+    xcb_flush(c);
     m_phase = Phase::Returning;
     m_deadline.start();
     return true;
@@ -277,6 +296,22 @@ bool X11WindowParking::nativeEventFilter(const QByteArray &eventType, void *mess
             if (m_restoredElsewhere)
                 m_restoredElsewhere(m_widget);
         }
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        // Another window manager took over (or none is left): what kept the
+        // parked window out of reach was the old one's. Withdrawn instead, it
+        // waits as it would where nothing can park it.
+        const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (change->window != m_keyboard.rootWindow() ||
+            change->atom != m_keyboard.internAtom("_NET_SUPPORTING_WM_CHECK") ||
+            (m_phase != Phase::Parking && m_phase != Phase::Parked))
+            break;
+        restore();
+        m_phase = Phase::None;
+        m_deadline.stop();
+        m_checkedWindowManager = 0;
+        m_widget->hide();
         break;
     }
     case XCB_DESTROY_NOTIFY: {

@@ -56,18 +56,12 @@ private Q_SLOTS:
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         const QString records = session.home() + QStringLiteral("/records");
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.recordLaunchesIn(records));
         // A hidden start; no hotkey is set, so only the bus can open it.
-        QVERIFY(tavolin.writeIni(
-            QByteArray("[DovraneCommonSettings]\nAllowHotKey=") + (openOnHotkey ? "1" : "0") +
-            "\nSwitchKeybLayout=0\nWaitForTime=0\n[ab]\nAppName=" + Recorder::path().toUtf8() +
-            "\nAppParams=\"opened by bus\" x\n"));
-        QVERIFY(tavolin.start());
-        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+        QVERIFY2(tavolin.startHidden(TavolinProcess::settings(
+                     QByteArray("AllowHotKey=") + (openOnHotkey ? "1" : "0") + "\n",
+                     TavolinProcess::recorderItem("ab", "\"opened by bus\" x"))),
                  tavolin.standardError().constData());
         QVERIFY2(waitForName(session, x), tavolin.standardError().constData());
 

@@ -19,7 +19,6 @@ private Q_SLOTS:
         XSession session(XSession::WindowManager);
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         const QString records = session.home() + u"/records"_qs;
-        QVERIFY(QDir().mkpath(records));
 
         TavolinProcess tavolin(session);
         const QByteArray ini = "[DovraneCommonSettings]\n"
@@ -33,9 +32,7 @@ private Q_SLOTS:
                                "\n"
                                "AppParams=\"by itself\"\n";
         QVERIFY(tavolin.writeIni(ini));
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.recordLaunchesIn(records));
         QVERIFY(tavolin.start());
         const Window window = tavolin.waitForMainWindow();
         QVERIFY2(window, tavolin.standardError().constData());

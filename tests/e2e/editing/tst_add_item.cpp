@@ -30,15 +30,11 @@ private Q_SLOTS:
         XSession session(XSession::WindowManager);
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         const QString records = session.home() + u"/records"_qs;
-        QVERIFY(QDir().mkpath(records));
         // The item's file is a program that records how it was started.
         const QString file = Recorder::path();
 
         auto startTavolin = [&](TavolinProcess &tavolin) {
-            QProcessEnvironment env = tavolin.environment();
-            env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-            tavolin.setEnvironment(env);
-            return tavolin.start();
+            return tavolin.recordLaunchesIn(records) && tavolin.start();
         };
         auto why = [](TavolinProcess &tavolin) -> QString {
             return QStringLiteral(" tavolin said: ") +

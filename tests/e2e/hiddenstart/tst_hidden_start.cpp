@@ -72,17 +72,9 @@ void TestHiddenStart::windowMadeAheadStaysOffTheScreen()
     QVERIFY2(session.isReady(), qPrintable(session.errorString()));
     XDisplay &x = session.x();
     TavolinProcess tavolin(session);
-    QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
-                             "AllowHotKey=1\n"
-                             "HotKey=Ctrl+Alt+Q\n"
-                             "SwitchKeybLayout=0\n"
-                             "WaitForTime=0\n"
-                             "FormLeft=5\n"
-                             "FormTop=6\n"
-                             "MinimizeOnExit=" +
-                             minimizeOnExit + "\n"));
-    QVERIFY(tavolin.start());
-    QVERIFY2(x.waitForTrayIcon(u"tavolin"_s, tavolin.pid()) != 0,
+    QVERIFY2(tavolin.startHidden(TavolinProcess::settings(
+                 "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\nFormLeft=5\nFormTop=6\nMinimizeOnExit=" +
+                 minimizeOnExit + "\n")),
              tavolin.standardError().constData());
     // The icon may come up a moment before the window made ahead is named.
     Window window = 0;

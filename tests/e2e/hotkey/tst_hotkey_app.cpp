@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,131 @@ int wmState(XDisplay &x, Window w)
     return int(value);
 }
 
+// A desktop with a tray host under the window manager that `command` starts.
+XSession::Options desktopUnder(const QStringList &command)
+{
+    XSession::Options options;
+    options.windowManager = true;
+    options.windowManagerCommand = command;
+    options.trayHost = true;
+    return options;
+}
+
+// The options of a hidden start whose hotkey is Ctrl+Alt+Q.
+const QByteArray kCtrlAltQ = "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n";
+
+// The program started hidden, with the hotkey Ctrl+Alt+Q, in a session of
+// its own.
+struct HiddenStart
+{
+    XSession session;
+    TavolinProcess tavolin{session};
+
+    explicit HiddenStart(const XSession::Options &options) : session(options) {}
+    bool run()
+    {
+        return session.isReady() && tavolin.startHidden(TavolinProcess::settings(kCtrlAltQ));
+    }
+    QString why()
+    {
+        return session.isReady() ? QString::fromLocal8Bit(tavolin.standardError())
+                                 : session.errorString();
+    }
+};
+
+// A CARDINAL property's first value; all ones when there is none.
+quint32 cardinal(XDisplay &x, Window w, const char *name)
+{
+    const QByteArray value = x.property(w, name, XCB_ATOM_CARDINAL);
+    quint32 n = 0xFFFFFFFF;
+    if (value.size() >= 4)
+        std::memcpy(&n, value.constData(), 4);
+    return n;
+}
+
+// Starts the program hidden with Ctrl+Alt+Q as its hotkey and one item, `code`,
+// that starts the recorder with `param`, its launches noted in `records`; true
+// once its tray icon is up.
+bool startWithRecorderItem(TavolinProcess &tavolin, const QString &records, const QByteArray &code,
+                           const QByteArray &param)
+{
+    // The default start is hidden; the code field types in the layout it finds.
+    return tavolin.recordLaunchesIn(records) &&
+           tavolin.startHidden(TavolinProcess::settings(
+               kCtrlAltQ, TavolinProcess::recorderItem(code, "\"" + param + "\"")));
+}
+
+// Another program's window on a connection of its own, which notes the keys
+// pressed in it.
+class KeyCountingWindow
+{
+public:
+    explicit KeyCountingWindow(const QString &display)
+        : m_conn(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_conn))
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+        window = xcb_generate_id(m_conn);
+        const quint32 mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, window, screen->root, 20, 20, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &mask);
+        const char name[] = "Other program";
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, sizeof name - 1, name);
+        xcb_map_window(m_conn, window);
+        xcb_flush(m_conn);
+    }
+    ~KeyCountingWindow() { xcb_disconnect(m_conn); }
+    KeyCountingWindow(const KeyCountingWindow &) = delete;
+    KeyCountingWindow &operator=(const KeyCountingWindow &) = delete;
+
+    // How many of the presses that reached the window so far were of `keys`.
+    int presses(const QList<KeyCode> &keys)
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_conn)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                m_pressed.append(reinterpret_cast<xcb_key_press_event_t *>(event)->detail);
+            std::free(event);
+        }
+        int count = 0;
+        for (KeyCode key : m_pressed)
+            count += keys.contains(key) ? 1 : 0;
+        return count;
+    }
+
+    Window window = 0;
+
+private:
+    xcb_connection_t *m_conn;
+    QList<KeyCode> m_pressed;
+};
+
+// Ctrl+Alt+Q, then a, b, c and Return, sent in one go with no wait between
+// them: a quick typist, a macro key.
+bool burst(XDisplay &x)
+{
+    QList<std::pair<KeyCode, bool>> keys;
+    const KeyCode control = x.keycodeFor(QStringLiteral("Control_L"));
+    const KeyCode alt = x.keycodeFor(QStringLiteral("Alt_L"));
+    const KeyCode q = x.keycodeFor(QStringLiteral("q"));
+    keys << std::pair{control, true} << std::pair{alt, true} << std::pair{q, true}
+         << std::pair{q, false} << std::pair{alt, false} << std::pair{control, false};
+    for (const char *name : {"a", "b", "c", "Return"}) {
+        const KeyCode key = x.keycodeFor(QString::fromLatin1(name));
+        keys << std::pair{key, true} << std::pair{key, false};
+    }
+    for (const auto &[key, press] : keys) {
+        if (key == 0)
+            return false;
+        xcb_test_fake_input(x.connection(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key,
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(x.connection());
+    return true;
+}
+
 QList<Window> windowsTitledTavolin(XDisplay &x, qint64 pid)
 {
     QList<Window> shown;
@@ -127,30 +253,190 @@ class TestHotkeyApp : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The hotkey and a code typed at once after it, with no pause: every key
+    // reaches the code field, and the item starts, at the first summon after
+    // a hidden start and after an Esc. The program that had the focus gets
+    // none of the keys.
+    void aBurstAfterTheHotkeyReachesTheCodeField()
+    {
+        XSession session(XSession::Desktop);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        const QString records = session.home() + QStringLiteral("/records");
+        TavolinProcess tavolin(session);
+        QVERIFY2(startWithRecorderItem(tavolin, records, "abc", "burst"),
+                 tavolin.standardError().constData());
+
+        // The modifiers go down before the hotkey is one: they are the other
+        // program's. The key of the hotkey and what follows are not.
+        QList<KeyCode> typed;
+        for (const char *name : {"q", "a", "b", "c", "Return"})
+            typed << x.keycodeFor(QString::fromLatin1(name));
+        KeyCountingWindow other(session.display());
+        QVERIFY(other.window != 0);
+        QVERIFY(x.waitForViewable(other.window));
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY(session.focusWindow(other.window));
+            QVERIFY(burst(x));
+            QList<Record> found;
+            const bool started = x.waitUntil(
+                [&] {
+                    found = Recorder::read(records);
+                    return found.size() >= round;
+                },
+                10000);
+            QVERIFY2(started,
+                     qPrintable(QStringLiteral("round %1: %2 launches, %3 keys to the other "
+                                               "program, focus in the window %4; %5")
+                                    .arg(round)
+                                    .arg(found.size())
+                                    .arg(other.presses(typed))
+                                    .arg(x.isSameOrAncestor(tavolin.waitForMainWindow(100),
+                                                            x.inputFocus()))
+                                    .arg(QString::fromLocal8Bit(tavolin.standardError()))));
+            QCOMPARE(found.last().arguments, QStringList{QStringLiteral("burst")});
+            QCOMPARE(other.presses(typed), 0);
+            if (round == 1) {
+                // The launch hid the window; shown again and left with Esc, the
+                // next burst meets a window hidden by Esc.
+                QVERIFY(x.waitUntil(
+                    [&] { return windowsTitledTavolin(x, tavolin.pid()).isEmpty(); }, 5000));
+                QVERIFY(pressCtrlAlt(x, x.keycodeFor(QStringLiteral("q"))));
+                const Window window = tavolin.waitForMainWindow();
+                QVERIFY(window != 0);
+                QVERIFY(
+                    x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+                QVERIFY(x.tapKey(QStringLiteral("Escape")));
+                QVERIFY(x.waitUntil(
+                    [&] { return windowsTitledTavolin(x, tavolin.pid()).isEmpty(); }, 5000));
+            }
+        }
+        QCOMPARE(other.presses(typed), 0);
+    }
+
+    // Hidden on one desktop (parked or withdrawn), the window comes to the
+    // desktop the user is on when the hotkey is pressed there, with the
+    // focus; and again after that.
+    void theHotkeyBringsTheWindowToTheCurrentDesktop_data()
+    {
+        QTest::addColumn<QStringList>("windowManager");
+        QTest::newRow("openbox, withdrawn")
+            << QStringList{QStringLiteral("openbox"), QStringLiteral("--sm-disable")};
+        QTest::newRow("JWM, parked") << QStringList{QStringLiteral("jwm")};
+        QTest::newRow("Xfwm4, parked")
+            << QStringList{QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
+    }
+    void theHotkeyBringsTheWindowToTheCurrentDesktop()
+    {
+        QFETCH(QStringList, windowManager);
+        HiddenStart start(desktopUnder(windowManager));
+        QVERIFY2(start.run(), qPrintable(start.why()));
+        XSession &session = start.session;
+        XDisplay &x = session.x();
+        TavolinProcess &tavolin = start.tavolin;
+        const KeyCode q = x.keycodeFor(QStringLiteral("q"));
+        const auto desktopOf = [&](Window w) { return cardinal(x, w, "_NET_WM_DESKTOP"); };
+        const auto anyMainWindow = [&] {
+            const QList<Window> all =
+                x.findWindows({QStringLiteral("Tavolin"), QString(), tavolin.pid(), false});
+            return all.isEmpty() ? Window(0) : all.first();
+        };
+        for (const int desktop : {0, 1, 2}) {
+            QVERIFY(
+                session.xdotool({QStringLiteral("set_desktop"), QString::number(desktop)}).ok());
+            QVERIFY(x.waitUntil(
+                [&] { return cardinal(x, x.root(), "_NET_CURRENT_DESKTOP") == quint32(desktop); },
+                5000));
+            // JWM keeps the keyboard a moment after a switch of desktops: no
+            // grab sees a key then. A user's press comes later.
+            x.waitUntil([] { return false; }, 300);
+            QVERIFY(pressCtrlAlt(x, q));
+            Window window = 0;
+            QVERIFY2(x.waitUntil(
+                         [&] {
+                             const QList<Window> shown = windowsTitledTavolin(x, tavolin.pid());
+                             window = shown.isEmpty() ? 0 : shown.first();
+                             return window != 0;
+                         },
+                         5000),
+                     qPrintable(QStringLiteral("desktop %1, the window's WM_STATE %2, on "
+                                               "desktop %3, map state %4")
+                                    .arg(desktop)
+                                    .arg(wmState(x, anyMainWindow()))
+                                    .arg(desktopOf(anyMainWindow()))
+                                    .arg(int(x.mapState(anyMainWindow())))));
+            QCOMPARE(desktopOf(window), quint32(desktop));
+            QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+            QVERIFY(x.tapKey(QStringLiteral("Escape")));
+            QVERIFY(x.waitUntil([&] { return windowsTitledTavolin(x, tavolin.pid()).isEmpty(); },
+                                5000));
+        }
+    }
+
+    // The window manager is replaced while the window is parked with it
+    // (JWM goes, IceWM comes): the window stays reachable, and under the new
+    // one it hides as that one needs (withdrawn) and comes back on the hotkey.
+    void aWindowManagerReplacedLeavesTheWindowReachable()
+    {
+        XSession::Options options;
+        options.trayHost = true;
+        XSession session(options);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        QProcess *jwm = session.startBackground(QStringLiteral("jwm"), {});
+        QVERIFY(jwm);
+        QVERIFY(x.waitUntil([&] { return x.windowManagerCheck() != 0; }, 10000));
+        TavolinProcess tavolin(session);
+        QVERIFY2(tavolin.startHidden(TavolinProcess::settings(kCtrlAltQ)),
+                 tavolin.standardError().constData());
+        const KeyCode q = x.keycodeFor(QStringLiteral("q"));
+        const auto summon = [&] {
+            Window shown = 0;
+            x.waitUntil(
+                [&] {
+                    if (!pressCtrlAlt(x, q))
+                        return false;
+                    const QList<Window> windows = windowsTitledTavolin(x, tavolin.pid());
+                    shown = windows.isEmpty() ? 0 : windows.first();
+                    return shown != 0 &&
+                           x.waitUntil([&] { return x.isSameOrAncestor(shown, x.inputFocus()); },
+                                       1000);
+                },
+                10000);
+            return shown;
+        };
+        Window window = summon();
+        QVERIFY2(window, tavolin.standardError().constData());
+        QVERIFY(x.tapKey(QStringLiteral("Escape")));
+        QVERIFY(x.waitUntil([&] { return wmState(x, window) == 3; }, 5000)); // parked
+
+        const Window oldCheck = x.windowManagerCheck();
+        jwm->kill();
+        jwm->waitForFinished(5000);
+        QVERIFY(session.startBackground(QStringLiteral("icewm"), {}));
+        QVERIFY(x.waitUntil(
+            [&] { return x.windowManagerCheck() != 0 && x.windowManagerCheck() != oldCheck; },
+            10000));
+        x.waitUntil([] { return false; }, 500);
+
+        window = summon();
+        QVERIFY2(window, tavolin.standardError().constData());
+        QVERIFY(x.tapKey(QStringLiteral("Escape")));
+        // IceWM would offer an iconic window in its Alt+Tab: withdrawn there.
+        QVERIFY(x.waitUntil([&] { return x.mapState(window) != MapState::Viewable; }, 5000));
+        QVERIFY(x.waitUntil([&] { return wmState(x, window) == 0; }, 5000));
+        QVERIFY2(summon(), tavolin.standardError().constData());
+        QVERIFY(tavolin.isRunning());
+    }
+
     void hotkeyBringsUpTheHiddenWindowReadyForACode()
     {
         XSession session(XSession::Desktop, QStringLiteral("us,ru,de"));
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         const QString records = session.home() + QStringLiteral("/records");
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-        tavolin.setEnvironment(env);
-        // The default start is hidden; the code field types in the layout it finds.
-        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
-                                 "AllowHotKey=1\n"
-                                 "HotKey=Ctrl+Alt+Q\n"
-                                 "SwitchKeybLayout=0\n"
-                                 "WaitForTime=0\n"
-                                 "[ab]\n"
-                                 "AppName=" +
-                                 Recorder::path().toUtf8() +
-                                 "\n"
-                                 "AppParams=\"opened-by-hotkey\"\n"));
-        QVERIFY(tavolin.start());
-        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
+        QVERIFY2(startWithRecorderItem(tavolin, records, "ab", "opened-by-hotkey"),
                  tavolin.standardError().constData());
         QVERIFY(windowsTitledTavolin(x, tavolin.pid()).isEmpty());
 
@@ -188,32 +474,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("windowManager");
         QTest::addColumn<bool>("parks");
+        // Openbox animates the return of an iconic window (painted some 160 ms
+        // late): the window is withdrawn there.
         QTest::newRow("openbox") << QStringList{QStringLiteral("openbox"),
                                                 QStringLiteral("--sm-disable")}
-                                 << true;
+                                 << false;
         QTest::newRow("JWM") << QStringList{QStringLiteral("jwm")} << true;
+        QTest::newRow("Xfwm4") << QStringList{QStringLiteral("xfwm4"),
+                                              QStringLiteral("--compositor=off")}
+                               << true;
         QTest::newRow("IceWM") << QStringList{QStringLiteral("icewm")} << false;
     }
     void aHiddenWindowIsOutOfReachUntilTheHotkey()
     {
         QFETCH(QStringList, windowManager);
         QFETCH(bool, parks);
-        XSession::Options options;
-        options.windowManager = true;
-        options.windowManagerCommand = windowManager;
-        options.trayHost = true;
-        XSession session(options);
-        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        HiddenStart start(desktopUnder(windowManager));
+        QVERIFY2(start.run(), qPrintable(start.why()));
+        XSession &session = start.session;
         XDisplay &x = session.x();
-        TavolinProcess tavolin(session);
-        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
-                                 "AllowHotKey=1\n"
-                                 "HotKey=Ctrl+Alt+Q\n"
-                                 "SwitchKeybLayout=0\n"
-                                 "WaitForTime=0\n"));
-        QVERIFY(tavolin.start());
-        QVERIFY2(x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid()) != 0,
-                 tavolin.standardError().constData());
+        TavolinProcess &tavolin = start.tavolin;
         const Window other = x.createOtherWindow();
         QVERIFY(other != 0);
         const QString skipTaskbar = QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR");

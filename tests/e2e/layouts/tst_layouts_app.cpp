@@ -42,11 +42,8 @@ private Q_SLOTS:
                           QStringLiteral("-option"), QStringLiteral("grp:alt_shift_toggle")})
                     .ok());
         const QString records = session.home() + QStringLiteral("/records");
-        QVERIFY(QDir().mkpath(records));
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.recordLaunchesIn(records));
         // The same keys give "йй" in the Russian group and "qq" in the others.
         const QByteArray recorder = Recorder::path().toUtf8();
         QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"

@@ -125,6 +125,26 @@ const QByteArray kShown = "[DovraneCommonSettings]\n"
                           "SwitchKeybLayout=0\n"
                           "WaitForTime=0\n";
 
+const QStringList kTrayerArgs{u"--edge"_s,      u"top"_s,     u"--align"_s,  u"right"_s,
+                              u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s};
+
+// A tray host of the test's own, which it can stop.
+QProcess *startTrayer(XSession &session)
+{
+    QProcess *trayer = session.startBackground(u"trayer"_s, kTrayerArgs);
+    if (trayer && !session.x().waitUntil([&] { return session.x().trayManager() != 0; }, 10000))
+        return nullptr;
+    return trayer;
+}
+
+// The host crashes: gone at once, without a word.
+bool killTrayer(XSession &session, QProcess *trayer)
+{
+    trayer->kill();
+    trayer->waitForFinished(5000);
+    return session.x().waitUntil([&] { return session.x().trayManager() == 0; }, 5000);
+}
+
 } // namespace
 
 class TestReach : public QObject
@@ -132,14 +152,19 @@ class TestReach : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void withoutATrayTheWindowWaitsInTheTaskbar();
+    void aHotkeyThatDoesNotWorkLeavesTheIcon_data();
+    void aHotkeyThatDoesNotWorkLeavesTheIcon();
+    void theTrayHostLeavingLeavesTheWindowReachable_data();
+    void theTrayHostLeavingLeavesTheWindowReachable();
     void aBoxGoesAndComesBackWithItsWindow();
     void theShellsErrorBoxOpensOverTheWindow();
     void anUnusableLockFolderIsSaidAsSuch();
 };
 
 // The default hidden start on a desktop with no tray and no hotkey: the
-// window is minimized to the taskbar, where the user finds it. Once a tray
-// host runs, the next hide goes to the tray.
+// window is minimized to the taskbar, where the user finds it. A tray host
+// that starts takes it to the tray; one that goes gives it back to the
+// taskbar.
 void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
 {
     XSession session(XSession::WindowManager);
@@ -166,25 +191,27 @@ void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
     QVERIFY(x.info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s));
     QVERIFY(tavolin.isRunning());
 
-    // A tray host starts; the window stays where it is.
-    QProcess *trayer = session.startBackground(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s,
-                                                             u"right"_s, u"--widthtype"_s,
-                                                             u"request"_s, u"--height"_s, u"24"_s});
+    // A tray host starts: the window goes to the tray, out of the taskbar,
+    // with its icon.
+    QProcess *trayer = startTrayer(session);
     QVERIFY(trayer);
-    QVERIFY(x.waitUntil([&] { return x.trayManager() != 0; }, 10000));
-    x.waitUntil([] { return false; }, 300);
-    QCOMPARE(wmState(x, window), 3);
-
-    // The user restores it from the taskbar, then leaves it with Esc: now it
-    // goes to the tray, off the taskbar, with the icon.
-    QVERIFY(session.focusWindow(window));
-    QVERIFY2(x.waitForViewable(window),
-             qPrintable(u"WM_STATE %1"_s.arg(wmState(x, window)) + said(tavolin)));
-    QVERIFY(session.key(window, {u"Escape"_s}));
-    QVERIFY2(x.waitForNotViewable(window), qPrintable(said(tavolin)));
-    const Window icon = shownTrayIcon(x, tavolin.pid());
+    Window icon = shownTrayIcon(x, tavolin.pid());
     QVERIFY2(icon != 0, qPrintable(said(tavolin)));
-    QVERIFY(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000));
+    QVERIFY2(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000), qPrintable(said(tavolin)));
+    QVERIFY(x.mapState(window) != MapState::Viewable);
+
+    // The tray host goes (the panel crashes): the window comes back to the
+    // taskbar at once, iconic, where the user finds it.
+    QVERIFY(killTrayer(session, trayer));
+    QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && wmState(x, window) == 3; }, 5000),
+             qPrintable(u"WM_STATE %1"_s.arg(wmState(x, window)) + said(tavolin)));
+
+    // And back to the tray when a host returns.
+    trayer = startTrayer(session);
+    QVERIFY(trayer);
+    icon = shownTrayIcon(x, tavolin.pid());
+    QVERIFY2(icon != 0, qPrintable(said(tavolin)));
+    QVERIFY2(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000), qPrintable(said(tavolin)));
     QVERIFY(tavolin.isRunning());
 
     // And the first click on the icon brings it back, not iconic, with the
@@ -194,6 +221,119 @@ void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
     QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
     tavolin.sendTerm();
     QCOMPARE(tavolin.waitForExit(), std::optional<int>(0));
+}
+
+// A tray is there, "Show icon in system tray" is off, and the hotkey does not
+// work (another client holds it, or "Open on hotkey" is off): hidden at the
+// start, the window keeps its icon, which brings it back.
+void TestReach::aHotkeyThatDoesNotWorkLeavesTheIcon_data()
+{
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::addColumn<QByteArray>("allowHotKey");
+    QTest::newRow("held by another client") << true << QByteArray("1");
+    QTest::newRow("Open on hotkey off") << false << QByteArray("0");
+}
+
+void TestReach::aHotkeyThatDoesNotWorkLeavesTheIcon()
+{
+    QFETCH(bool, heldElsewhere);
+    QFETCH(QByteArray, allowHotKey);
+    XSession session(XSession::WindowManager);
+    QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+    XDisplay &x = session.x();
+    QVERIFY(startTrayer(session));
+    if (heldElsewhere) {
+        const KeyCode q = x.keycodeFor(u"q"_s);
+        for (int locks : std::initializer_list<int>{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                                    XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}) {
+            xcb_generic_error_t *error = xcb_request_check(
+                x.connection(),
+                xcb_grab_key_checked(x.connection(), 1, x.root(),
+                                     quint16(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | locks), q,
+                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            QVERIFY(!error);
+        }
+    }
+    TavolinProcess tavolin(session);
+    QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
+                             "ShowIconInSysTraySwitch=0\n"
+                             "AllowHotKey=" +
+                             allowHotKey +
+                             "\n"
+                             "HotKey=Ctrl+Alt+Q\n"
+                             "SwitchKeybLayout=0\n"
+                             "WaitForTime=0\n"));
+    QVERIFY(tavolin.start());
+    const Window icon = shownTrayIcon(x, tavolin.pid());
+    QVERIFY2(icon != 0, qPrintable(u"no way back"_s + said(tavolin)));
+    QVERIFY(session.click(icon, 1));
+    const Window window = tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(said(tavolin)));
+    QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+    tavolin.sendTerm();
+    QCOMPARE(tavolin.waitForExit(), std::optional<int>(0));
+}
+
+// The tray host goes while the window is shown, behind a box of its own, or
+// hidden in the tray; no hotkey is set. Each
+// time the window ends reachable: a shown one stays, and the next hide goes to
+// the taskbar; a hidden one comes to the taskbar at once.
+void TestReach::theTrayHostLeavingLeavesTheWindowReachable_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("shown") << u"shown"_s;
+    QTest::newRow("behind a box") << u"box"_s;
+    QTest::newRow("hidden") << u"hidden"_s;
+}
+
+void TestReach::theTrayHostLeavingLeavesTheWindowReachable()
+{
+    QFETCH(QString, where);
+    XSession session(XSession::WindowManager);
+    QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+    XDisplay &x = session.x();
+    QProcess *trayer = startTrayer(session);
+    QVERIFY(trayer);
+    TavolinProcess tavolin(session);
+    QVERIFY(tavolin.writeIni(kShown + "AllowHotKey=0\n"));
+    QVERIFY(tavolin.start());
+    const Window window = tavolin.waitForMainWindow();
+    QVERIFY2(window, qPrintable(said(tavolin)));
+    QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+
+    Window box = 0;
+    if (where == u"box") {
+        QVERIFY(session.key(window, {u"alt+a"_s}));
+        box = tavolin.waitForWindow(u"Not all filled"_s);
+        QVERIFY2(box, qPrintable(said(tavolin)));
+    } else if (where == u"hidden") {
+        QVERIFY(session.key(window, {u"Escape"_s}));
+        QVERIFY(shownTrayIcon(x, tavolin.pid()) != 0);
+        QVERIFY(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000));
+        // The panel crashes some time later, when the hide is long over.
+        x.waitUntil([] { return false; }, 1000);
+    }
+
+    QVERIFY(killTrayer(session, trayer));
+    if (where == u"hidden") {
+        QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && wmState(x, window) == 3; }, 5000),
+                 qPrintable(u"WM_STATE %1"_s.arg(wmState(x, window)) + said(tavolin)));
+        QVERIFY(tavolin.isRunning());
+        return;
+    }
+    // Shown, it stays as it was.
+    x.waitUntil([] { return false; }, 300);
+    QCOMPARE(x.mapState(window), MapState::Viewable);
+    if (box) {
+        QCOMPARE(x.mapState(box), MapState::Viewable);
+        QVERIFY(session.key(box, {u"Return"_s}));
+        QVERIFY(x.waitUntil([&] { return x.mapState(box) != MapState::Viewable; }, 5000));
+    }
+    // Left with Esc, it waits in the taskbar: nothing else would bring it back.
+    QVERIFY(session.key(window, {u"Escape"_s}));
+    QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && wmState(x, window) == 3; }, 5000),
+             qPrintable(u"WM_STATE %1"_s.arg(wmState(x, window)) + said(tavolin)));
+    QVERIFY(tavolin.isRunning());
 }
 
 // A message box open while the window goes to the tray goes with it, and

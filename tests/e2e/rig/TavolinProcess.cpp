@@ -1,5 +1,6 @@
 #include "TavolinProcess.h"
 
+#include "Recorder.h"
 #include "WaylandSession.h"
 
 #include <QDir>
@@ -47,6 +48,30 @@ bool TavolinProcess::writeIni(const QByteArray &content)
     QFile file(iniPath());
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(content) == content.size();
+}
+
+QByteArray TavolinProcess::settings(const QByteArray &options, const QByteArray &items)
+{
+    return "[DovraneCommonSettings]\nSwitchKeybLayout=0\nWaitForTime=0\n" + options + items;
+}
+
+QByteArray TavolinProcess::recorderItem(const QByteArray &code, const QByteArray &params)
+{
+    return "[" + code + "]\nAppName=" + Recorder::path().toUtf8() + "\nAppParams=" + params + "\n";
+}
+
+bool TavolinProcess::recordLaunchesIn(const QString &dir)
+{
+    if (!QDir().mkpath(dir))
+        return false;
+    m_env.insert(QString::fromLatin1(Recorder::DirVariable), dir);
+    return true;
+}
+
+bool TavolinProcess::startHidden(const QByteArray &ini)
+{
+    return m_x && writeIni(ini) && start() &&
+           m_x->x().waitForTrayIcon(QStringLiteral("tavolin"), pid()) != 0;
 }
 
 QByteArray TavolinProcess::readIni() const

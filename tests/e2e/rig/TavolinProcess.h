@@ -27,6 +27,18 @@ public:
     QString iniPath() const;
     // Writes the settings file the program will find at its start.
     bool writeIni(const QByteArray &content);
+    // What a test starts from: the common section with the rig's quiet
+    // options (no layout switching, no countdown) and then `options`, which
+    // may override them, then the item sections `items`.
+    static QByteArray settings(const QByteArray &options = {}, const QByteArray &items = {});
+    // An item section whose program is the recorder, given `params`.
+    static QByteArray recorderItem(const QByteArray &code, const QByteArray &params);
+    // The recorder notes every start of the programs it stands for in `dir`
+    // (made here), for Recorder::read().
+    bool recordLaunchesIn(const QString &dir);
+    // A hidden start: writes `ini`, starts, and waits for the tray icon (X
+    // sessions only). False when a step fails.
+    bool startHidden(const QByteArray &ini);
     QByteArray readIni() const;
 
     // Replaces the environment (by default the session's env()).

@@ -51,11 +51,9 @@ struct Desk
 
     bool start()
     {
-        if (!session.isReady() || !QDir().mkpath(records) || !tavolin.writeIni(preparedIni()))
+        if (!session.isReady() || !tavolin.recordLaunchesIn(records) ||
+            !tavolin.writeIni(preparedIni()))
             return false;
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-        tavolin.setEnvironment(env);
         if (!tavolin.start())
             return false;
         window = tavolin.waitForMainWindow();

@@ -28,11 +28,10 @@ struct Desk
 
     bool start(const QStringList &fakePrograms = {})
     {
-        if (!session.isReady() || !QDir().mkpath(records) ||
+        if (!session.isReady() || !tavolin.recordLaunchesIn(records) ||
             !Recorder::linkAs(fakeBin, fakePrograms) || !tavolin.writeIni(kShownIni))
             return false;
         QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
         env.insert(QStringLiteral("PATH"),
                    fakeBin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         tavolin.setEnvironment(env);

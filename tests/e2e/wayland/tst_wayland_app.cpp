@@ -5,6 +5,10 @@
 #include "TavolinProcess.h"
 #include "WaylandSession.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -65,16 +69,6 @@ int colourCount(const QImage &image)
     return int(colours.size());
 }
 
-// The program's environment, with the recorder told to write into `records`
-// (made here); without the recorder's variable when the folder cannot be made.
-QProcessEnvironment recordingEnvironment(const TavolinProcess &tavolin, const QString &records)
-{
-    QProcessEnvironment env = tavolin.environment();
-    if (QDir().mkpath(records))
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-    return env;
-}
-
 // The libraries mapped into a running process.
 QByteArray mappedFiles(qint64 pid)
 {
@@ -113,15 +107,65 @@ class TestWaylandApp : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The tray leaves while the window is hidden in it (the bar and its
+    // StatusNotifier watcher go), with no hotkey to bring the window back:
+    // the window comes back on the screen at once (sway keeps no minimized
+    // windows); once a tray has returned, Esc hides it there again.
+    void theTrayLeavingBringsTheHiddenWindowBack()
+    {
+        WaylandSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        const QDBusConnection bus =
+            QDBusConnection::connectToBus(session.busAddress(), QStringLiteral("sway-tray"));
+        QVERIFY(bus.isConnected());
+        const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+        const auto watcherUp = [&] {
+            return bus.interface()->isServiceRegistered(watcherName).value();
+        };
+        QProcess *tray =
+            session.startBackground(QStringLiteral(TAVOLIN_FAKESNIWATCHER), {}, session.env());
+        QVERIFY(tray);
+        QTRY_VERIFY_WITH_TIMEOUT(watcherUp(), 10000);
+
+        TavolinProcess tavolin(session);
+        // The default start is hidden; no hotkey.
+        QVERIFY(tavolin.writeIni(TavolinProcess::settings("AllowHotKey=0\n")));
+        QVERIFY(tavolin.start());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusReply<QVariant>(
+                QDBusInterface(watcherName, QStringLiteral("/StatusNotifierWatcher"),
+                               QStringLiteral("org.freedesktop.DBus.Properties"), bus)
+                    .call(QStringLiteral("Get"), watcherName,
+                          QStringLiteral("RegisteredStatusNotifierItems")))
+                    .value()
+                    .toStringList()
+                    .size() == 1,
+            10000);
+        QVERIFY(session.viewOf(tavolin.pid()).isEmpty());
+
+        tray->kill();
+        tray->waitForFinished(5000);
+        QVERIFY2(session.waitUntil([&] { return !session.viewOf(tavolin.pid()).isEmpty(); }),
+                 tavolin.standardError().constData());
+
+        // Shown, it stays when a tray returns; the next hide goes there.
+        tray = session.startBackground(QStringLiteral(TAVOLIN_FAKESNIWATCHER), {}, session.env());
+        QVERIFY(tray);
+        QTRY_VERIFY_WITH_TIMEOUT(watcherUp(), 10000);
+        QVERIFY(session.waitUntil([&] { return isFocusedView(session.viewOf(tavolin.pid())); }));
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY2(session.waitUntil([&] { return session.viewOf(tavolin.pid()).isEmpty(); }),
+                 tavolin.standardError().constData());
+        QVERIFY(tavolin.isRunning());
+    }
+
     void hotkeyAndBusOpenTheNativeWindowReadyForACode()
     {
         WaylandSession session;
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         const QString records = session.home() + QStringLiteral("/records");
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = recordingEnvironment(tavolin, records);
-        QVERIFY(env.contains(QString::fromLatin1(Recorder::DirVariable)));
-        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.recordLaunchesIn(records));
         // The default start is hidden.
         QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
                                  "FormLeft=17\nFormTop=23\n"
@@ -216,8 +260,8 @@ private Q_SLOTS:
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         const QString records = session.home() + QStringLiteral("/records");
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = recordingEnvironment(tavolin, records);
-        QVERIFY(env.contains(QString::fromLatin1(Recorder::DirVariable)));
+        QVERIFY(tavolin.recordLaunchesIn(records));
+        QProcessEnvironment env = tavolin.environment();
         const QString variable = QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION");
         env.remove(variable);
         if (!usersChoice.isEmpty())
@@ -524,9 +568,7 @@ private Q_SLOTS:
 
         const QString records = session.home() + QStringLiteral("/records");
         TavolinProcess tavolin(session);
-        QProcessEnvironment env = recordingEnvironment(tavolin, records);
-        QVERIFY(env.contains(QString::fromLatin1(Recorder::DirVariable)));
-        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.recordLaunchesIn(records));
         // With a hotkey to bring it back, a launch hides the window (with
         // neither a tray nor a hotkey it would stay reachable instead).
         QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"

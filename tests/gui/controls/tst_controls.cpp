@@ -103,8 +103,8 @@ private Q_SLOTS:
     void waitFieldValidatesShape_data();
     void waitFieldValidatesShape();
     void counterIsADisplay();
-    void waitShowsTwoDecimals_data();
-    void waitShowsTwoDecimals();
+    void waitShowsItsValue_data();
+    void waitShowsItsValue();
     void fileDialogs_data();
     void fileDialogs();
     void emptyListSaysHowToAdd();
@@ -757,26 +757,30 @@ void TestControls::counterIsADisplay()
     counter->setValue(0);
 }
 
-// A wait set by the program (the settings load) is shown with two decimals;
-// the value itself is kept. What the user types keeps its digits.
-void TestControls::waitShowsTwoDecimals_data()
+// A wait set by the program (the settings load) is shown with every digit it
+// has, at least two decimals: the text is the value. What the user types keeps
+// its digits too.
+void TestControls::waitShowsItsValue_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("0.0625") << 0.0625 << "0.06";
-    QTest::newRow("0.1875") << 0.1875 << "0.19";
+    QTest::newRow("0.0625") << 0.0625 << "0.0625";
+    QTest::newRow("0.1875") << 0.1875 << "0.1875";
+    QTest::newRow("nine decimals") << 0.123456789 << "0.123456789";
     QTest::newRow("whole") << 3.0 << "3.00";
     QTest::newRow("one decimal") << 2.5 << "2.50";
-    QTest::newRow("tiny") << 1e-5 << "0.00";
+    QTest::newRow("tiny") << 1e-5 << "0.00001";
+    QTest::newRow("negative") << -0.25 << "-0.25";
 }
 
-void TestControls::waitShowsTwoDecimals()
+void TestControls::waitShowsItsValue()
 {
     QFETCH(double, value);
     FloatSpinEdit *spin = m_form->SecondToWaitSpin;
     spin->setValue(value);
     QTEST(spin->text(), "text");
     QCOMPARE(spin->value(), value);
+    QCOMPARE(spin->numberFromText(), value); // what the countdown waits
 
     m_form->PageControl1->setCurrentWidget(m_form->TabSheet2);
     spin->setFocus();

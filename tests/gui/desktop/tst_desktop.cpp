@@ -914,8 +914,7 @@ private Q_SLOTS:
         f.fake.layouts.setCurrent(0); // in the parameters field
         f->hideApplication();
         QCOMPARE(f.fake.layouts.current, 2u);
-        f->show();
-        f->activateWindow();
+        f->Open1Click();
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         f->AdditParamsEdit->setFocus();
         QCOMPARE(f.fake.layouts.current, 0u);

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,6 +40,17 @@ QModelIndex rowOf(QAbstractItemView *view, const QString &fileName)
             return index;
     }
     return {};
+}
+
+QStringList namesIn(QAbstractItemView *view)
+{
+    QStringList names;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+        names << view->model()
+                     ->index(row, 0, view->rootIndex())
+                     .data(QFileSystemModel::FileNameRole)
+                     .toString();
+    return names;
 }
 
 } // namespace
@@ -93,12 +105,16 @@ private Q_SLOTS:
             }
             if (!list)
                 return;
-            QTRY_VERIFY_WITH_TIMEOUT(rowOf(list, u"org.example.Editor.desktop"_s).isValid(), 10000);
-            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
-                listed << list->model()
-                              ->index(row, 0, list->rootIndex())
-                              .data(QFileSystemModel::FileNameRole)
-                              .toString();
+            // A failed check below returns from here: the dialog must end all the same.
+            const auto endDialog = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                rowOf(list, u"org.example.Editor.desktop"_s).isValid(),
+                qPrintable(dialog->directory().path() + u" lists: "_s + namesIn(list).join(u' ')),
+                10000);
+            listed = namesIn(list);
             const auto *delegate = qobject_cast<EntryNameDelegate *>(list->itemDelegate());
             if (delegate) {
                 shownEntry = delegate->shownText(rowOf(list, u"org.example.Editor.desktop"_s));

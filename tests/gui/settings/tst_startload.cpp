@@ -7,9 +7,10 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 
-// The quick start: the settings file read ahead on a thread, the window's
-// options set in the constructor and the rows of the list made after the
-// window is shown, exactly as a load in one go makes them.
+// The quick start: the settings file read ahead (a large one on a thread),
+// the window's options set in the constructor, and the rows of the list made
+// with them for a small file, after the window is shown for a large one,
+// exactly as a load in one go makes them.
 class TestStartLoad : public QObject
 {
     Q_OBJECT
@@ -38,7 +39,9 @@ private Q_SLOTS:
         useScratchHome(m_home);
     }
 
-    void rowsComeAfterTheShow()
+    // A small file: the rows are in the list with the options, before the
+    // window is ever shown, so the list is never painted empty.
+    void aSmallFileFillsTheListBeforeTheShow()
     {
         writeSettings("[DovraneCommonSettings]\nCaseSensitivity=1\nExitOnESC=0\n2stColWidth=-1\n"
                       "[zeta]\nAppCaption=Last\nAppName=/bin/z\nAppParams=\"-z\"\n"
@@ -48,18 +51,9 @@ private Q_SLOTS:
         SettingsPreload preload(GetSettingsFilePath(), SettingsKeys::CommonSection);
         FakePlatform fake;
         TMainForm form(fake.bundle(), nullptr, {&preload, true});
-        // Only the options section was taken; the whole document waits for the rows.
-        QVERIFY(preload.isEarlySectionTaken());
-        QVERIFY(!preload.isTaken());
-        // The options are there before the window is shown, the rows not yet.
+        QVERIFY(preload.isTaken());
         QVERIFY(form.swtCaseInsens->isChecked());
         QVERIFY(!form.ExitOnESCSwitch->isChecked());
-        QCOMPARE(form.Items->count(), 0);
-
-        form.show();
-        form.fillCatalogue();
-        QVERIFY(preload.isTaken());
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(codes(form), (QStringList{u"alpha"_qs, u"Mid"_qs, u"zeta"_qs}));
         QCOMPARE(form.Items->item(2).AppParams, u"-z"_qs);
         QCOMPARE(form.Items->findIgnoringCase(u"MID"_qs), 1);
@@ -70,7 +64,8 @@ private Q_SLOTS:
                  qPrintable(QString::number(form.ItemsList->header()->sectionSize(1))));
         QVERIFY(!form.SettingsModified);
 
-        // Once only; a later load fills at once.
+        // Nothing is left for later, and a later load fills at once.
+        form.show();
         form.fillCatalogue();
         QCOMPARE(form.Items->count(), 3);
         form.Items->clear();
@@ -126,6 +121,8 @@ private Q_SLOTS:
         QCOMPARE(preload.isTaken(), earlySection.isEmpty());
         QVERIFY(form.swtCaseInsens->isChecked());
         QVERIFY(!form.SettingsModified);
+        // The rows of a large file come after the window is up.
+        QCOMPARE(form.Items->count(), 0);
         form.fillCatalogue();
         QVERIFY(preload.isTaken());
         QCOMPARE(form.Items->count(), 6002);

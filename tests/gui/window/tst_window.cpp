@@ -80,17 +80,20 @@ struct Fixture
     std::unique_ptr<QSignalSpy> minimizeEvents; // the application's minimize event
 
     // With real dialogs on the screen when asked, the fake ones otherwise.
-    explicit Fixture(bool withRealDialogs = false)
+    // `reshowsAsNewWindow`: as on Wayland, where a minimized window cannot be
+    // asked back.
+    explicit Fixture(bool withRealDialogs = false, bool reshowsAsNewWindow = false)
     {
-        const Platform platform{fake.shell,
-                                withRealDialogs ? static_cast<Dialogs &>(realDialogs)
-                                                : static_cast<Dialogs &>(fake.dialogs),
-                                fake.tray,
-                                fake.hotkeys,
-                                fake.layouts,
-                                fake.keyNames,
-                                fake.clock,
-                                fake.parking};
+        Platform platform{fake.shell,
+                          withRealDialogs ? static_cast<Dialogs &>(realDialogs)
+                                          : static_cast<Dialogs &>(fake.dialogs),
+                          fake.tray,
+                          fake.hotkeys,
+                          fake.layouts,
+                          fake.keyNames,
+                          fake.clock,
+                          fake.parking};
+        platform.reshowsMinimizedAsNewWindow = reshowsAsNewWindow;
         form = std::make_unique<TMainForm>(platform);
         about = std::make_unique<TAboutBox>(fake.shell, form.get());
         form->AboutBox = about.get();
@@ -107,6 +110,17 @@ struct Fixture
         form->MinimizeOnExit->setChecked(minimizeOnExit);
         form->ShowIconInSysTraySwitch->setChecked(showIcon);
         form->OpenHotKey = hotkey ? CtrlT : 0;
+    }
+
+    // The inputs of the reachability rule: the icon option, and a hotkey that
+    // is "none" (not configured), "grabbed" (configured and working) or
+    // "refused" (configured, refused by the system).
+    void reach(bool showIcon, const QString &hotkey)
+    {
+        form->ShowIconInSysTraySwitch->setChecked(showIcon);
+        form->OpenHotKey = 0;
+        if (hotkey != QLatin1String("none"))
+            registerHotkey(hotkey == QLatin1String("grabbed"));
     }
 
     // A hotkey configured and grabbed, or configured and refused by the system.
@@ -166,16 +180,6 @@ struct Fixture
 // Each case says what the window's end state must be.
 enum class Outcome { Stays, Hides, Ends, StaysMinimized };
 
-QString rowName(const QStringList &parts)
-{
-    return parts.join(QLatin1Char(' '));
-}
-
-QString onOff(const char *name, bool on)
-{
-    return QString::fromLatin1(name) + (on ? u"+"_s : u"-"_s);
-}
-
 void checkOutcome(Fixture &f, Outcome outcome, bool iconExpected)
 {
     QVERIFY(!f.saved()); // only an explicit exit saves
@@ -221,6 +225,8 @@ private Q_SLOTS:
     void minimizeRule_data();
     void minimizeRule();
     void restoreFromTaskbarWhileEditing();
+    void aMinimizedWindowComesBackAsANewWindowWhereItMust_data();
+    void aMinimizedWindowComesBackAsANewWindowWhereItMust();
     void deactivateRule_data();
     void deactivateRule();
     void deactivationIsQueuedFromTheApplication();
@@ -251,7 +257,10 @@ private Q_SLOTS:
     void linkOpensProgramPage();
     void withoutTrayOrHotkeyTheTaskbarKeepsTheWindow_data();
     void withoutTrayOrHotkeyTheTaskbarKeepsTheWindow();
+    void aTrayHostThatAppearsTakesTheNextHide_data();
     void aTrayHostThatAppearsTakesTheNextHide();
+    void aHotkeyLostWhileHiddenLeavesAWayBack_data();
+    void aHotkeyLostWhileHiddenLeavesAWayBack();
     void aHotkeyRefusedLaterBringsTheWindowToTheTaskbar();
     void ownedDialogsHideAndReturnWithWindow_data();
     void ownedDialogsHideAndReturnWithWindow();
@@ -265,35 +274,43 @@ void TestWindow::closeQuery_data()
 {
     QTest::addColumn<bool>("minimizeOnExit");
     QTest::addColumn<bool>("showIcon");
-    QTest::addColumn<bool>("hotkey");
+    QTest::addColumn<QString>("hotkey");
     QTest::addColumn<bool>("editing");
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<bool>("icon");
-    for (bool moe : {true, false})
-        for (bool icon : {true, false})
-            for (bool hotkey : {true, false})
-                for (bool editing : {false, true}) {
-                    // Edit mode changes nothing here: the window hides all the same.
-                    const Outcome outcome = moe ? Outcome::Hides : Outcome::Ends;
-                    const bool iconOn = moe && (icon || !hotkey);
-                    QTest::newRow(
-                        qPrintable(rowName({onOff("minimizeOnExit", moe), onOff("icon", icon),
-                                            onOff("hotkey", hotkey), onOff("editing", editing)})))
-                        << moe << icon << hotkey << editing << outcome << iconOn;
-                }
+    // clang-format off
+    // Edit mode changes nothing here: the window hides all the same.
+    QTest::newRow("icon option, no hotkey")           << true << true  << u"none"_s    << false << Outcome::Hides << true;
+    QTest::newRow("icon option, hotkey")              << true << true  << u"grabbed"_s << false << Outcome::Hides << true;
+    QTest::newRow("icon option, hotkey, editing")     << true << true  << u"grabbed"_s << true  << Outcome::Hides << true;
+    QTest::newRow("icon option, refused hotkey")      << true << true  << u"refused"_s << false << Outcome::Hides << true;
+    QTest::newRow("no icon option, no hotkey")        << true << false << u"none"_s    << false << Outcome::Hides << true;
+    QTest::newRow("no icon option, no hotkey, editing") << true << false << u"none"_s  << true  << Outcome::Hides << true;
+    // The hotkey alone brings the window back.
+    QTest::newRow("no icon option, hotkey")           << true << false << u"grabbed"_s << false << Outcome::Hides << false;
+    QTest::newRow("no icon option, hotkey, editing")  << true << false << u"grabbed"_s << true  << Outcome::Hides << false;
+    // A hotkey that does not work brings nothing back: the icon goes on.
+    QTest::newRow("no icon option, refused hotkey")   << true << false << u"refused"_s << false << Outcome::Hides << true;
+    QTest::newRow("no icon option, refused hotkey, editing") << true << false << u"refused"_s << true << Outcome::Hides << true;
+    QTest::newRow("no minimize on exit")              << false << true  << u"none"_s    << false << Outcome::Ends << false;
+    QTest::newRow("no minimize on exit, editing")     << false << true  << u"none"_s    << true  << Outcome::Ends << false;
+    QTest::newRow("no minimize on exit, hotkey")      << false << false << u"grabbed"_s << false << Outcome::Ends << false;
+    QTest::newRow("no minimize on exit, refused hotkey") << false << false << u"refused"_s << false << Outcome::Ends << false;
+    // clang-format on
 }
 
 void TestWindow::closeQuery()
 {
     QFETCH(bool, minimizeOnExit);
     QFETCH(bool, showIcon);
-    QFETCH(bool, hotkey);
+    QFETCH(QString, hotkey);
     QFETCH(bool, editing);
     QFETCH(Outcome, outcome);
     QFETCH(bool, icon);
 
     Fixture f;
-    f.options(minimizeOnExit, showIcon, hotkey);
+    f.options(minimizeOnExit, showIcon, false);
+    f.reach(showIcon, hotkey);
     f.form->IsEditingItem = editing;
     f.form->FirstDeactivation = true;
     QVERIFY(f.showWindow());
@@ -347,35 +364,37 @@ void TestWindow::minimizeRule_data()
 {
     QTest::addColumn<bool>("minimizeOnExit");
     QTest::addColumn<bool>("showIcon");
-    QTest::addColumn<bool>("hotkey");
+    QTest::addColumn<QString>("hotkey");
     QTest::addColumn<bool>("editing");
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<bool>("icon");
-    for (bool moe : {true, false})
-        for (bool icon : {true, false})
-            for (bool hotkey : {true, false})
-                for (bool editing : {false, true}) {
-                    const Outcome outcome =
-                        editing ? Outcome::StaysMinimized : (moe ? Outcome::Hides : Outcome::Ends);
-                    const bool iconOn = outcome == Outcome::Hides && (icon || !hotkey);
-                    QTest::newRow(
-                        qPrintable(rowName({onOff("minimizeOnExit", moe), onOff("icon", icon),
-                                            onOff("hotkey", hotkey), onOff("editing", editing)})))
-                        << moe << icon << hotkey << editing << outcome << iconOn;
-                }
+    // clang-format off
+    QTest::newRow("icon option, no hotkey")           << true << true  << u"none"_s    << false << Outcome::Hides << true;
+    QTest::newRow("icon option, hotkey")              << true << true  << u"grabbed"_s << false << Outcome::Hides << true;
+    QTest::newRow("no icon option, hotkey")           << true << false << u"grabbed"_s << false << Outcome::Hides << false;
+    QTest::newRow("no icon option, refused hotkey")   << true << false << u"refused"_s << false << Outcome::Hides << true;
+    QTest::newRow("no icon option, no hotkey")        << true << false << u"none"_s    << false << Outcome::Hides << true;
+    // While an item is edited the window stays in the taskbar.
+    QTest::newRow("editing")                          << true << true  << u"none"_s    << true  << Outcome::StaysMinimized << false;
+    QTest::newRow("editing, hotkey")                  << true << false << u"grabbed"_s << true  << Outcome::StaysMinimized << false;
+    QTest::newRow("no minimize on exit")              << false << true << u"none"_s    << false << Outcome::Ends << false;
+    QTest::newRow("no minimize on exit, hotkey")      << false << false << u"grabbed"_s << false << Outcome::Ends << false;
+    QTest::newRow("no minimize on exit, editing")     << false << true << u"none"_s    << true  << Outcome::StaysMinimized << false;
+    // clang-format on
 }
 
 void TestWindow::minimizeRule()
 {
     QFETCH(bool, minimizeOnExit);
     QFETCH(bool, showIcon);
-    QFETCH(bool, hotkey);
+    QFETCH(QString, hotkey);
     QFETCH(bool, editing);
     QFETCH(Outcome, outcome);
     QFETCH(bool, icon);
 
     Fixture f;
-    f.options(minimizeOnExit, showIcon, hotkey);
+    f.options(minimizeOnExit, showIcon, false);
+    f.reach(showIcon, hotkey);
     f.form->IsEditingItem = editing;
     QVERIFY(f.showWindow());
 
@@ -408,58 +427,83 @@ void TestWindow::restoreFromTaskbarWhileEditing()
     QVERIFY(f.fake.tray.active);
 }
 
+// Where the window goes once it hides is the hide path's (closeQuery); here,
+// whether it hides at all. The icon option is on and no hotkey is set.
+// Where the window system cannot be asked to bring a minimized window back
+// (Wayland), the open action hides it and shows it again: a new window,
+// which the compositor maps and focuses. Elsewhere it is restored in place.
+void TestWindow::aMinimizedWindowComesBackAsANewWindowWhereItMust_data()
+{
+    QTest::addColumn<bool>("newWindow");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("X11") << false << QStringList{};
+    QTest::newRow("Wayland") << true << QStringList{u"hide"_s, u"show"_s};
+}
+
+void TestWindow::aMinimizedWindowComesBackAsANewWindowWhereItMust()
+{
+    QFETCH(bool, newWindow);
+    QFETCH(QStringList, log);
+    Fixture f(false, newWindow);
+    f.options(true, true, false);
+    f.form->IsEditingItem = true; // the user's minimize keeps it in the taskbar
+    QVERIFY(f.showWindow());
+    f.form->setWindowState(Qt::WindowMinimized);
+    QVERIFY(f.isInTaskbar());
+    f.clearRecords();
+
+    f.form->Open1Click();
+
+    QCOMPARE(f.recorder.log, log);
+    QVERIFY(f.form->isVisible());
+    QVERIFY(!f.form->isMinimized());
+    QVERIFY(!f.form->isApplicationMinimized());
+}
+
 void TestWindow::deactivateRule_data()
 {
     QTest::addColumn<bool>("minimizeOnExit");
     QTest::addColumn<bool>("deactivate");
-    QTest::addColumn<bool>("showIcon");
-    QTest::addColumn<bool>("hotkey");
     QTest::addColumn<bool>("editing");
     QTest::addColumn<bool>("first");
     QTest::addColumn<bool>("clearFields");
     QTest::addColumn<Outcome>("outcome");
-    QTest::addColumn<bool>("icon");
     QTest::addColumn<bool>("firstAfter");
-    for (bool moe : {true, false})
-        for (bool deactivate : {false, true})
-            for (bool icon : {true, false})
-                for (bool hotkey : {true, false})
-                    for (bool editing : {false, true})
-                        for (bool first : {true, false}) {
-                            // The clearing of the code field is the same whatever the rest;
-                            // it alternates over the rows.
-                            const bool clear =
-                                (moe + deactivate + icon + hotkey + editing + first) % 2 == 0;
-                            Outcome outcome = Outcome::Stays;
-                            if (!editing && !(deactivate && first))
-                                outcome = moe ? Outcome::Hides : Outcome::Ends;
-                            const bool iconOn = outcome == Outcome::Hides && (icon || !hotkey);
-                            const bool firstAfter = editing ? first : false;
-                            QTest::newRow(qPrintable(
-                                rowName({onOff("minimizeOnExit", moe),
-                                         onOff("deactivate", deactivate), onOff("icon", icon),
-                                         onOff("hotkey", hotkey), onOff("editing", editing),
-                                         onOff("first", first), onOff("clear", clear)})))
-                                << moe << deactivate << icon << hotkey << editing << first << clear
-                                << outcome << iconOn << firstAfter;
-                        }
+    // clang-format off
+    //                                                 moe     deact   editing first   clear
+    QTest::newRow("moe+ deactivate- editing- first+") << true  << false << false << true  << true  << Outcome::Hides << false;
+    QTest::newRow("moe+ deactivate- editing- first-") << true  << false << false << false << false << Outcome::Hides << false;
+    QTest::newRow("moe+ deactivate- editing+ first+") << true  << false << true  << true  << false << Outcome::Stays << true;
+    QTest::newRow("moe+ deactivate- editing+ first-") << true  << false << true  << false << true  << Outcome::Stays << false;
+    // The first deactivation is let pass once with "Deactivate" on.
+    QTest::newRow("moe+ deactivate+ editing- first+") << true  << true  << false << true  << false << Outcome::Stays << false;
+    QTest::newRow("moe+ deactivate+ editing- first-") << true  << true  << false << false << true  << Outcome::Hides << false;
+    QTest::newRow("moe+ deactivate+ editing+ first+") << true  << true  << true  << true  << true  << Outcome::Stays << true;
+    QTest::newRow("moe+ deactivate+ editing+ first-") << true  << true  << true  << false << false << Outcome::Stays << false;
+    QTest::newRow("moe- deactivate- editing- first+") << false << false << false << true  << false << Outcome::Ends  << false;
+    QTest::newRow("moe- deactivate- editing- first-") << false << false << false << false << true  << Outcome::Ends  << false;
+    QTest::newRow("moe- deactivate- editing+ first+") << false << false << true  << true  << true  << Outcome::Stays << true;
+    QTest::newRow("moe- deactivate- editing+ first-") << false << false << true  << false << false << Outcome::Stays << false;
+    QTest::newRow("moe- deactivate+ editing- first+") << false << true  << false << true  << true  << Outcome::Stays << false;
+    QTest::newRow("moe- deactivate+ editing- first-") << false << true  << false << false << false << Outcome::Ends  << false;
+    QTest::newRow("moe- deactivate+ editing+ first+") << false << true  << true  << true  << false << Outcome::Stays << true;
+    QTest::newRow("moe- deactivate+ editing+ first-") << false << true  << true  << false << true  << Outcome::Stays << false;
+    // clang-format on
 }
 
 void TestWindow::deactivateRule()
 {
     QFETCH(bool, minimizeOnExit);
     QFETCH(bool, deactivate);
-    QFETCH(bool, showIcon);
-    QFETCH(bool, hotkey);
     QFETCH(bool, editing);
     QFETCH(bool, first);
     QFETCH(bool, clearFields);
     QFETCH(Outcome, outcome);
-    QFETCH(bool, icon);
     QFETCH(bool, firstAfter);
+    const bool icon = outcome == Outcome::Hides;
 
     Fixture f;
-    f.options(minimizeOnExit, showIcon, hotkey);
+    f.options(minimizeOnExit, true, false);
     f.form->CloseOnDeactiveSwitch->setChecked(deactivate);
     f.form->ClrCombntnFildOnMinSwtch->setChecked(clearFields);
     f.form->IsEditingItem = editing;
@@ -581,7 +625,8 @@ void TestWindow::parkingTakesTheHideAndEveryWayBack()
 void TestWindow::deactivateWhileHiddenChangesNothingVisible()
 {
     Fixture f;
-    f.options(true, false, true); // no icon: a configured hotkey opens it
+    f.options(true, false, false);
+    f.reach(false, u"grabbed"_s); // no icon: the hotkey opens it
     QVERIFY(f.showWindow());
     QVERIFY(f.hideWindow());
     f.form->Combination->setText(u"nc"_s);
@@ -889,29 +934,27 @@ void TestWindow::startUp_data()
     QTest::addColumn<bool>("loadMinimized");
     QTest::addColumn<bool>("minimizeOnExit");
     QTest::addColumn<bool>("showIcon");
-    QTest::addColumn<bool>("hotkey");
+    QTest::addColumn<QString>("hotkey");
     QTest::addColumn<bool>("shownBefore");
     QTest::addColumn<bool>("hidden");
     QTest::addColumn<bool>("icon");
-    QTest::newRow("defaults") << true << true << true << false << false << true << true;
-    QTest::newRow("defaults, window shown first")
-        << true << true << true << false << true << true << true;
-    QTest::newRow("no icon option, no hotkey")
-        << true << true << false << false << false << true << true;
-    QTest::newRow("no icon option, hotkey")
-        << true << true << false << true << false << true << false;
-    QTest::newRow("icon option, hotkey") << true << true << true << true << false << true << true;
+    // clang-format off
+    QTest::newRow("defaults")                          << true << true << true  << u"none"_s    << false << true << true;
+    QTest::newRow("defaults, window shown first")      << true << true << true  << u"none"_s    << true  << true << true;
+    QTest::newRow("no icon option, no hotkey")         << true << true << false << u"none"_s    << false << true << true;
+    QTest::newRow("no icon option, hotkey")            << true << true << false << u"grabbed"_s << false << true << false;
+    // Refused, the hotkey brings nothing back: the icon does.
+    QTest::newRow("no icon option, refused hotkey")    << true << true << false << u"refused"_s << false << true << true;
+    QTest::newRow("icon option, hotkey")               << true << true << true  << u"grabbed"_s << false << true << true;
     // A hidden start with "Minimize on exit" off runs on, hidden, as reachable as any hide.
-    QTest::newRow("no minimize on exit") << true << false << true << false << false << true << true;
-    QTest::newRow("no minimize on exit, shown first")
-        << true << false << true << true << true << true << true;
-    QTest::newRow("no minimize on exit, no icon option")
-        << true << false << false << false << false << true << true;
-    QTest::newRow("no minimize on exit, hotkey")
-        << true << false << false << true << false << true << false;
-    QTest::newRow("shown start") << false << true << true << false << true << false << false;
-    QTest::newRow("shown start, no minimize on exit")
-        << false << false << true << false << true << false << false;
+    QTest::newRow("no minimize on exit")               << true << false << true  << u"none"_s    << false << true << true;
+    QTest::newRow("no minimize on exit, shown first")  << true << false << true  << u"grabbed"_s << true  << true << true;
+    QTest::newRow("no minimize on exit, no icon option") << true << false << false << u"none"_s  << false << true << true;
+    QTest::newRow("no minimize on exit, hotkey")       << true << false << false << u"grabbed"_s << false << true << false;
+    QTest::newRow("no minimize on exit, refused hotkey") << true << false << false << u"refused"_s << false << true << true;
+    QTest::newRow("shown start")                       << false << true << true  << u"none"_s    << true  << false << false;
+    QTest::newRow("shown start, no minimize on exit")  << false << false << true << u"none"_s    << true  << false << false;
+    // clang-format on
 }
 
 void TestWindow::startUp()
@@ -919,14 +962,15 @@ void TestWindow::startUp()
     QFETCH(bool, loadMinimized);
     QFETCH(bool, minimizeOnExit);
     QFETCH(bool, showIcon);
-    QFETCH(bool, hotkey);
+    QFETCH(QString, hotkey);
     QFETCH(bool, shownBefore);
     QFETCH(bool, hidden);
     QFETCH(bool, icon);
 
     Fixture f;
     f.form->LoadMinimizedSwitch->setChecked(loadMinimized);
-    f.options(minimizeOnExit, showIcon, hotkey);
+    f.options(minimizeOnExit, showIcon, false);
+    f.reach(showIcon, hotkey);
     f.form->FirstDeactivation = true;
     if (shownBefore)
         QVERIFY(f.showWindow());
@@ -1073,93 +1117,99 @@ void TestWindow::linkOpensProgramPage()
     QCOMPARE(f.form->Combination->text(), u"nc"_s);
 }
 
-// Where no tray shows the icon and no hotkey opens the window, every hide that
-// the rules send to the tray leaves the window minimized in the taskbar
-// instead, with no icon: the user can still reach it.
+// Every way of hiding takes the one hide path: where no tray shows the icon and
+// no hotkey opens the window, it leaves the window minimized in the taskbar,
+// with no icon; where a tray shows it and the hotkey does not work, the icon
+// goes on whatever the option.
 void TestWindow::withoutTrayOrHotkeyTheTaskbarKeepsTheWindow_data()
 {
-    QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("tray");
     QTest::addColumn<QString>("hotkey"); // "none", "grabbed", "refused"
     QTest::addColumn<bool>("showIcon");
     QTest::addColumn<bool>("taskbar");
     QTest::addColumn<bool>("icon");
-    const QStringList ways{u"close"_s, u"minimize"_s, u"deactivate"_s, u"hidden start"_s,
-                           u"hidden start, no minimize on exit"_s};
-    for (const QString &how : ways) {
-        for (bool tray : {true, false}) {
-            for (const QString &hotkey : {u"none"_s, u"grabbed"_s, u"refused"_s}) {
-                for (bool showIcon : {true, false}) {
-                    const bool works = hotkey == u"grabbed";
-                    const bool taskbar = !tray && !works;
-                    bool icon = !taskbar && (showIcon || hotkey == u"none");
-                    // The hidden start with "Minimize on exit" repeats the
-                    // icon step with the option alone.
-                    if (how == u"hidden start" && !taskbar && showIcon)
-                        icon = true;
-                    QTest::addRow("%s, %s, hotkey %s, %s", qPrintable(how),
-                                  tray ? "tray" : "no tray", qPrintable(hotkey),
-                                  showIcon ? "icon option" : "no icon option")
-                        << how << tray << hotkey << showIcon << taskbar << icon;
-                }
-            }
-        }
-    }
+    // clang-format off
+    QTest::newRow("tray, no hotkey, icon option")           << true  << u"none"_s    << true  << false << true;
+    QTest::newRow("tray, no hotkey, no icon option")        << true  << u"none"_s    << false << false << true;
+    QTest::newRow("tray, hotkey, icon option")              << true  << u"grabbed"_s << true  << false << true;
+    QTest::newRow("tray, hotkey, no icon option")           << true  << u"grabbed"_s << false << false << false;
+    QTest::newRow("tray, refused hotkey, icon option")      << true  << u"refused"_s << true  << false << true;
+    QTest::newRow("tray, refused hotkey, no icon option")   << true  << u"refused"_s << false << false << true;
+    QTest::newRow("no tray, no hotkey, icon option")        << false << u"none"_s    << true  << true  << false;
+    QTest::newRow("no tray, no hotkey, no icon option")     << false << u"none"_s    << false << true  << false;
+    // The icon is asked for, to dock when a tray starts; the hotkey is the way back.
+    QTest::newRow("no tray, hotkey, icon option")           << false << u"grabbed"_s << true  << false << true;
+    QTest::newRow("no tray, hotkey, no icon option")        << false << u"grabbed"_s << false << false << false;
+    QTest::newRow("no tray, refused hotkey, icon option")   << false << u"refused"_s << true  << true  << false;
+    QTest::newRow("no tray, refused hotkey, no icon option") << false << u"refused"_s << false << true << false;
+    // clang-format on
 }
 
 void TestWindow::withoutTrayOrHotkeyTheTaskbarKeepsTheWindow()
 {
-    QFETCH(QString, how);
     QFETCH(bool, tray);
     QFETCH(QString, hotkey);
     QFETCH(bool, showIcon);
     QFETCH(bool, taskbar);
     QFETCH(bool, icon);
 
-    Fixture f;
-    const bool hiddenStart = how.startsWith(u"hidden start"_s);
-    f.options(how != u"hidden start, no minimize on exit", showIcon, false);
-    if (hotkey != u"none")
-        f.registerHotkey(hotkey == u"grabbed");
-    f.fake.tray.available = tray;
-    f.form->FirstDeactivation = false;
-    if (hiddenStart) {
-        f.form->LoadMinimizedSwitch->setChecked(true);
-        f.form->startUpHidden();
-    } else {
-        QVERIFY(f.showWindow());
-        if (how == u"close")
-            f.form->close();
-        else if (how == u"minimize")
-            f.form->setWindowState(Qt::WindowMinimized); // as the window manager reports it
-        else
-            f.form->FormDeactivate();
-    }
+    const QStringList ways{u"close"_s, u"minimize"_s, u"deactivate"_s, u"hidden start"_s,
+                           u"hidden start, no minimize on exit"_s};
+    for (const QString &how : ways) {
+        Fixture f;
+        const bool hiddenStart = how.startsWith(u"hidden start"_s);
+        f.options(how != u"hidden start, no minimize on exit", showIcon, false);
+        f.reach(showIcon, hotkey);
+        f.fake.tray.available = tray;
+        f.form->FirstDeactivation = false;
+        if (hiddenStart) {
+            f.form->LoadMinimizedSwitch->setChecked(true);
+            f.form->startUpHidden();
+        } else {
+            QVERIFY(f.showWindow());
+            if (how == u"close")
+                f.form->close();
+            else if (how == u"minimize")
+                f.form->setWindowState(Qt::WindowMinimized); // as the window manager reports it
+            else
+                f.form->FormDeactivate();
+        }
 
-    QVERIFY(!f.form->isEnding());
-    QCOMPARE(f.isInTaskbar(), taskbar);
-    QCOMPARE(f.isHidden(), !taskbar);
-    QCOMPARE(f.fake.tray.active, icon);
-    QVERIFY(!f.form->FirstDeactivation);
-    // A late loss of the focus there changes nothing.
-    f.form->FormDeactivate();
-    QVERIFY(!f.form->isEnding());
-    QCOMPARE(f.isInTaskbar(), taskbar);
-    if (taskbar) {
-        // Restored from the taskbar, the window is shown as it was.
-        f.form->setWindowState(Qt::WindowNoState);
-        QVERIFY(f.form->isVisible());
-        QVERIFY(!f.form->isApplicationMinimized());
-        QVERIFY(!f.fake.tray.active);
+        QVERIFY2(!f.form->isEnding(), qPrintable(how));
+        QVERIFY2(f.isInTaskbar() == taskbar, qPrintable(how));
+        QVERIFY2(f.isHidden() == !taskbar, qPrintable(how));
+        QVERIFY2(f.fake.tray.active == icon, qPrintable(how));
+        QVERIFY(!f.form->FirstDeactivation);
+        // A late loss of the focus there changes nothing.
+        f.form->FormDeactivate();
+        QVERIFY(!f.form->isEnding());
+        QCOMPARE(f.isInTaskbar(), taskbar);
+        if (taskbar) {
+            // Restored from the taskbar, the window is shown as it was.
+            f.form->setWindowState(Qt::WindowNoState);
+            QVERIFY(f.form->isVisible());
+            QVERIFY(!f.form->isApplicationMinimized());
+            QVERIFY(!f.fake.tray.active);
+        }
     }
 }
 
-// A tray host that starts while the window waits in the taskbar: the next
-// hide goes to the tray, as the rules say.
+// The rule is decided again as the tray comes and goes: a tray host that
+// starts while the window waits in the taskbar takes it to the tray, icon on;
+// one that goes takes it back to the taskbar, withdrawn or parked.
+void TestWindow::aTrayHostThatAppearsTakesTheNextHide_data()
+{
+    QTest::addColumn<bool>("parking");
+    QTest::newRow("withdrawn") << false;
+    QTest::newRow("parked") << true;
+}
+
 void TestWindow::aTrayHostThatAppearsTakesTheNextHide()
 {
+    QFETCH(bool, parking);
     Fixture f;
     f.options(true, true, false);
+    f.fake.parking.available = parking;
     f.fake.tray.available = false;
     f.form->LoadMinimizedSwitch->setChecked(true);
     f.form->startUpHidden();
@@ -1167,19 +1217,91 @@ void TestWindow::aTrayHostThatAppearsTakesTheNextHide()
     QVERIFY(!f.fake.tray.active);
 
     f.fake.tray.setAvailable(true);
-    QVERIFY(f.isInTaskbar()); // the window stays where the user can see it
-
-    f.form->setWindowState(Qt::WindowNoState); // restored from the taskbar
-    QVERIFY(f.form->isVisible());
-    f.form->close();
     QVERIFY(f.isHidden());
     QVERIFY(f.fake.tray.active);
 
-    // And a host that goes away again: the taskbar once more.
-    f.form->Open1Click();
     f.fake.tray.setAvailable(false);
-    f.form->close();
     QVERIFY(f.isInTaskbar());
+    QVERIFY(!f.fake.tray.active);
+
+    // Shown and hidden again with a tray: parked where the window manager
+    // can keep it so. The tray goes: the taskbar.
+    f.form->setWindowState(Qt::WindowNoState); // restored from the taskbar
+    QVERIFY(f.form->isVisible());
+    QVERIFY(!f.form->isApplicationMinimized());
+    f.fake.tray.setAvailable(true);
+    f.form->close();
+    QVERIFY(f.isHidden());
+    QCOMPARE(f.fake.parking.isParked(f.form.get()), parking);
+    f.fake.parking.calls.clear();
+    f.fake.tray.setAvailable(false);
+    QVERIFY(f.form->isApplicationMinimized());
+    QVERIFY(!f.isOutOfSight());
+    QVERIFY(!f.fake.tray.active);
+    if (parking) {
+        // Given back to the window manager as it is: iconic, in the taskbar.
+        QCOMPARE(f.fake.parking.calls, QStringList{u"release"_s});
+        f.form->setWindowState(Qt::WindowMinimized); // as the window manager reports it
+    }
+    QVERIFY(f.isInTaskbar());
+    // From there the user opens it as from any taskbar.
+    f.form->setWindowState(Qt::WindowNoState);
+    QVERIFY(f.form->isVisible());
+    QVERIFY(!f.form->isApplicationMinimized());
+
+    // Minimized by the user while an item is edited, it waits in the taskbar
+    // whatever the tray does: that is where the user put it.
+    f.form->IsEditingItem = true;
+    f.form->setWindowState(Qt::WindowMinimized);
+    QVERIFY(f.isInTaskbar());
+    f.fake.tray.setAvailable(true);
+    QVERIFY(f.isInTaskbar());
+    QVERIFY(!f.fake.tray.active);
+    f.fake.tray.setAvailable(false);
+    QVERIFY(f.isInTaskbar());
+    f.form->setWindowState(Qt::WindowNoState);
+    f.form->IsEditingItem = false;
+
+    // Shown, the window stays where it is whatever the tray does.
+    f.fake.tray.setAvailable(true);
+    f.fake.tray.setAvailable(false);
+    QVERIFY(f.form->isVisible());
+    QVERIFY(!f.form->isMinimized());
+    QVERIFY(!f.form->isApplicationMinimized());
+}
+
+// A hotkey that worked is lost while the window is hidden with it alone (the
+// grab refused after a change of the keyboard): the icon goes on where a
+// tray is, else the window comes to the taskbar.
+void TestWindow::aHotkeyLostWhileHiddenLeavesAWayBack_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("tray") << true;
+    QTest::newRow("no tray") << false;
+}
+
+void TestWindow::aHotkeyLostWhileHiddenLeavesAWayBack()
+{
+    QFETCH(bool, tray);
+    Fixture f;
+    f.options(true, false, false);
+    f.reach(false, u"grabbed"_s);
+    f.fake.tray.available = tray;
+    QVERIFY(f.showWindow());
+    f.form->close();
+    QVERIFY(f.isHidden());
+    QVERIFY(!f.fake.tray.active);
+
+    Q_EMIT f.fake.hotkeys.registrationFinished(f.form->HotKeyAtom, HotkeyService::Result::Refused);
+    QCOMPARE(f.isHidden(), tray);
+    QCOMPARE(f.fake.tray.active, tray);
+    QCOMPARE(f.isInTaskbar(), !tray);
+    QVERIFY(f.fake.dialogs.messages.isEmpty()); // nobody asked: nothing is said
+
+    // Grabbed again: the hotkey is the way back once more.
+    Q_EMIT f.fake.hotkeys.registrationFinished(f.form->HotKeyAtom,
+                                               HotkeyService::Result::Registered);
+    QVERIFY(f.isHidden());
     QVERIFY(!f.fake.tray.active);
 }
 

@@ -2,10 +2,14 @@
 // owns org.kde.StatusNotifierWatcher and serves that interface at
 // /StatusNotifierWatcher with a host registered, so programs on the bus see a
 // tray. Items that register are listed; nothing is drawn.
+//
+// With --stalled it owns the name and answers nothing at all, as a wedged
+// panel does: every call to it waits until the caller gives up.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QStringList>
 
@@ -46,14 +50,27 @@ private:
     QStringList m_items;
 };
 
+// Takes every call, property reads and introspection included, and never
+// answers.
+class Silence : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
+};
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     Watcher watcher;
+    Silence silence;
+    const bool stalled = app.arguments().contains(QStringLiteral("--stalled"));
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                            QDBusConnection::ExportAllContents) ||
-        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+    const bool served =
+        stalled ? bus.registerVirtualObject(QStringLiteral("/"), &silence, QDBusConnection::SubPath)
+                : bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                     QDBusConnection::ExportAllContents);
+    if (!served || !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
         std::fputs("fakesniwatcher: cannot take the bus name\n", stderr);
         return 1;
     }
