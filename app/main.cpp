@@ -9,6 +9,7 @@
 #include "TrayIcon.h"
 #include "WayBackRecord.h"
 #include "WindowSystem.h"
+#include "dbus/BusOpenService.h"
 #include "dbus/DesktopNotification.h"
 #include "xdg/FlockInstanceLock.h"
 
@@ -192,7 +193,8 @@ int main(int argc, char **argv)
     // a wait of the start): nothing more to do.
     if (MainForm.isEnding())
         return 0;
-    platform.publishOpenInterface();
+    QObject::connect(&platform.publishOpenInterface(), &BusOpenService::openRequested, &MainForm,
+                     &TMainForm::OpenRequestMessage);
 
     MainForm.startUpHidden();
     // Where the window went is said once the desktop has said whether a tray

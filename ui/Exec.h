@@ -277,6 +277,11 @@ public:
     void RegisterOpenHotKey(ShortCut value);
     void UnregisterOpenHotKey();
     void HotKeyMessage();
+    // A request to open from outside (the session-bus call): opens as the
+    // tray menu's "Open Tavolin" does, not gated by "Open on hotkey"; the
+    // token, if any, goes to the compositor with the window. A window that is
+    // shown and active already is left as it is.
+    void OpenRequestMessage(const QString &activationToken);
     void btnReFreshLayoutsLstClick();
     void CombinationEnter();
     void CombinationExit();
