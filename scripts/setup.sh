@@ -125,10 +125,12 @@ fi
 
 # sway refuses to run as root: the Wayland e2e tests, when run as root, start
 # it as this unprivileged user (no home, no login).
-# That user must be able to enter /: a root folder left at 0700 (as in a root
-# unpacked into a private temporary folder) would keep it from every program.
-if [ "$(id -u)" -eq 0 ] && [ $(( 0$(stat -c %a /) & 01 )) -eq 0 ]; then
-  chmod o+x /
+# That user must be able to enter and read /: a root folder left at 0700 (as in
+# a root unpacked into a private temporary folder) would keep it from every
+# program, and the desktop portal opens a caller's root folder to learn who it
+# is (with o+x alone it answers "Portal operation not allowed").
+if [ "$(id -u)" -eq 0 ] && [ $(( 0$(stat -c %a /) & 05 )) -ne 5 ]; then
+  chmod o+rx /
 fi
 if [ "$(id -u)" -eq 0 ] && ! id -u tavolin-e2e >/dev/null 2>&1; then
   useradd --system --user-group --no-create-home --home-dir /nonexistent \
