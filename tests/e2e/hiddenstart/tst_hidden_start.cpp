@@ -47,6 +47,16 @@ QList<Window> managedWindows(XDisplay &x)
     return windows;
 }
 
+// Starts the program hidden: its window made ahead, 0 when there is none.
+Window startHidden(TavolinProcess &tavolin, XDisplay &x, const QByteArray &options)
+{
+    if (!tavolin.startHidden(TavolinProcess::settings(options)))
+        return 0;
+    Window window = 0;
+    x.waitUntil([&] { return (window = mainWindow(x, tavolin.pid())) != 0; }, 5000);
+    return window;
+}
+
 } // namespace
 
 class TestHiddenStart : public QObject
@@ -144,10 +154,8 @@ void TestHiddenStart::shownContentComesBeforeTheProgramPaints()
     QVERIFY2(session.isReady(), qPrintable(session.errorString()));
     XDisplay &x = session.x();
     TavolinProcess tavolin(session);
-    QVERIFY2(tavolin.startHidden(TavolinProcess::settings("AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n")),
-             tavolin.standardError().constData());
-    Window window = 0;
-    x.waitUntil([&] { return (window = mainWindow(x, tavolin.pid())) != 0; }, 5000);
+    const QByteArray options = "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n"_ba;
+    Window window = startHidden(tavolin, x, options);
     QVERIFY2(window != 0, "the hidden start made no window ahead");
 
     // What the window looks like on the screen, its code field empty.
@@ -167,11 +175,7 @@ void TestHiddenStart::shownContentComesBeforeTheProgramPaints()
         // Started again from hidden, the window has not been shown yet.
         tavolin.sendTerm();
         tavolin.waitForExit();
-        QVERIFY2(
-            tavolin.startHidden(TavolinProcess::settings("AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n")),
-            tavolin.standardError().constData());
-        window = 0;
-        x.waitUntil([&] { return (window = mainWindow(x, tavolin.pid())) != 0; }, 5000);
+        window = startHidden(tavolin, x, options);
         QVERIFY(window != 0);
     }
     // The loss of the focus reaches the program late, and clears the field.
