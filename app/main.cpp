@@ -1,4 +1,3 @@
-#include "AboutUnit.h"
 #include "Dialogs.h"
 #include "Exec.h"
 #include "Identity.h"
@@ -10,6 +9,7 @@
 #include "TrayIcon.h"
 #include "WayBackRecord.h"
 #include "WindowSystem.h"
+#include "dbus/BusOpenService.h"
 #include "dbus/DesktopNotification.h"
 #include "xdg/FlockInstanceLock.h"
 
@@ -187,15 +187,14 @@ int main(int argc, char **argv)
     if (!endPending && !MainForm.LoadMinimizedSwitch->isChecked())
         MainForm.show();
     MainForm.fillCatalogue();
-    TAboutBox AboutBox(platform.bundle().shell, &MainForm);
-    MainForm.AboutBox = &AboutBox;
     if (endPending)
         MainForm.QueryEndSessionMessage();
     // Ended before the loop runs (the quit it posted may have been taken by
     // a wait of the start): nothing more to do.
     if (MainForm.isEnding())
         return 0;
-    platform.publishOpenInterface();
+    QObject::connect(&platform.publishOpenInterface(), &BusOpenService::openRequested, &MainForm,
+                     &TMainForm::OpenRequestMessage);
 
     MainForm.startUpHidden();
     // Where the window went is said once the desktop has said whether a tray

@@ -43,16 +43,22 @@ public:
     // Brings a window to the front and gives it the focus, using the time of
     // the last hotkey press where the window system needs one. By default the
     // toolkit's raise and activation, which Wayland compositors carry out
-    // through xdg-activation.
+    // through xdg-activation (with the token handed over, if any); there a
+    // window that is on the screen but not active is mapped anew.
     virtual void activateWindow(QWidget *window);
 
-    // The token the desktop handed over with the latest activation, for a
-    // compositor that raises a window only with one; empty when there is none.
-    virtual QString activationToken() const { return {}; }
+    // The token the desktop or a caller handed over with the latest request to
+    // open (the portal's Activated, the bus's Activate), kept for the next
+    // activateWindow(), which uses it once; empty when there is none.
+    void setActivationToken(const QString &token) { m_activationToken = token; }
+    QString activationToken() const { return m_activationToken; }
 
 Q_SIGNALS:
     void activated(int id);
     // A registration's new outcome: the answer to one that was Pending, or a
     // registered key lost (or got back) when the keyboard changed under it.
     void registrationFinished(int id, HotkeyService::Result result);
+
+private:
+    QString m_activationToken;
 };

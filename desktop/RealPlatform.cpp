@@ -127,13 +127,11 @@ Platform RealPlatform::bundle()
                     runningWindowSystem() == WindowSystem::Wayland};
 }
 
-void RealPlatform::publishOpenInterface()
+BusOpenService &RealPlatform::publishOpenInterface()
 {
-    if (m->openService)
-        return;
-    // The call is the hotkey's press by another road: the window's handler
-    // gates it by "Open on hotkey", as it does the key.
-    HotkeyService *hotkeys = m->hotkeys.get();
-    m->openService = std::make_unique<BusOpenService>([hotkeys] { Q_EMIT hotkeys->activated(0); });
-    m->openService->publish();
+    if (!m->openService) {
+        m->openService = std::make_unique<BusOpenService>();
+        m->openService->publish();
+    }
+    return *m->openService;
 }

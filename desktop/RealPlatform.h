@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class BusOpenService;
+
 // Owns the real desktop services of this session and hands them out as a
 // Platform bundle. X11 backends are chosen when an X server is reachable.
 class RealPlatform
@@ -16,10 +18,10 @@ public:
 
     Platform bundle();
 
-    // Opens the running copy's session-bus interface, whose Open call does
-    // what the open hotkey does. Only the copy that holds the instance lock
-    // calls it.
-    void publishOpenInterface();
+    // Opens the running copy's session-bus interface, whose calls ask for the
+    // window (its openRequested signal). Only the copy that holds the
+    // instance lock calls it.
+    BusOpenService &publishOpenInterface();
 
 private:
     struct Services;

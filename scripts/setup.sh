@@ -32,6 +32,16 @@ rig_packages=(
   clang-14 libclang-rt-14-dev llvm-14
 )
 
+# The test rig's real desktops, started headless by the e2e tests
+# (tests/e2e/rig/DesktopSession): GNOME Shell and KWin / Plasma with their portal
+# backends. Tests only, never for running the program.
+rig_packages+=(
+  gnome-shell gnome-shell-extension-appindicator mutter
+  xdg-desktop-portal-gnome
+  kwin-wayland kwin-x11 plasma-workspace plasma-desktop kded5 xdg-desktop-portal-kde
+  qdbus-qt5 qtwayland5 systemsettings xdg-utils
+)
+
 # The system's defaults that no install of ours may change.
 desktop_defaults=(x-window-manager x-session-manager x-terminal-emulator)
 

@@ -151,7 +151,7 @@ public:
     QTimer *Timer1;
     QTimer *Timer2;
 
-    TAboutBox *AboutBox = nullptr; // created by the main routine after this window
+    TAboutBox *AboutBox = nullptr; // ours, made at its first opening unless given
 
     // ---- unit state (never saved) ----
     bool SettingsModified = false;
@@ -277,6 +277,11 @@ public:
     void RegisterOpenHotKey(ShortCut value);
     void UnregisterOpenHotKey();
     void HotKeyMessage();
+    // A request to open from outside (the session-bus call): opens as the
+    // tray menu's "Open Tavolin" does, not gated by "Open on hotkey"; the
+    // token, if any, goes to the compositor with the window. A window that is
+    // shown and active already is left as it is.
+    void OpenRequestMessage(const QString &activationToken);
     void btnReFreshLayoutsLstClick();
     void CombinationEnter();
     void CombinationExit();

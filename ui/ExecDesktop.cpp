@@ -170,6 +170,15 @@ void TMainForm::HotKeyMessage()
         Open1Click();
 }
 
+void TMainForm::OpenRequestMessage(const QString &activationToken)
+{
+    // Nothing more to do: a flood of calls must not hold up the hotkey.
+    if (!isApplicationMinimized() && isVisible() && isActiveWindow() && !isMinimized())
+        return;
+    m_platform.hotkeys.setActivationToken(activationToken);
+    Open1Click();
+}
+
 void TMainForm::btnReFreshLayoutsLstClick()
 {
     // An entry keeps the name of its layout: the choice stays with the

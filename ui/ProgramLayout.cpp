@@ -46,7 +46,10 @@ bool ProgramLayout::windowHasFocus() const
     // The window system's focus, as Qt's window layer has it: the widget
     // layer forgets the active window when it hides, but does not learn it
     // again when a window that kept the system's focus shows again.
-    if (!m_window->isVisible() || !m_presence || m_presence->isHidden())
+    // Away in any way (hidden, or minimized to the taskbar, where a Wayland
+    // compositor may leave the keyboard focus on the minimized window), the
+    // window does not have it.
+    if (!m_window->isVisible() || !m_presence || !m_presence->isShown())
         return false;
     const QWindow *focus = QGuiApplication::focusWindow();
     if (!focus)

@@ -143,7 +143,10 @@ void WindowPresence::reconsider()
 
 void WindowPresence::showNormally()
 {
-    if (!m_window.isVisible() || m_parking.isParked(&m_window))
+    // Away (hidden, parked, minimized), the window is shown anew (on Wayland
+    // a minimized one is mapped again): a loss of the focus reported before
+    // it is active again belongs to the time it was away.
+    if (!m_window.isVisible() || m_state != State::Shown || m_parking.isParked(&m_window))
         m_awaitingActivation = true;
     setState(State::Shown); // first, so the state change is not taken for the user's
     if (m_parking.unpark(&m_window)) {
@@ -191,20 +194,34 @@ void WindowPresence::windowStateChanged()
         suspendOwnedWindows();
         Q_EMIT applicationMinimized();
     } else if (!m_window.isMinimized() && m_window.isVisible() &&
-               (m_state == State::Minimized || m_state == State::Taskbar)) {
+               (m_state == State::Minimized || m_state == State::Taskbar) &&
+               (!m_reshowAsNewWindow || m_window.isActiveWindow())) {
         // Restored from the taskbar (while an item is being edited, or where
-        // nothing else could bring the window back).
-        setState(State::Shown);
-        resumeOwnedWindows();
-        if (m_front && m_front->isVisible())
-            m_activation.activateWindow(m_front);
-        m_front = nullptr;
+        // nothing else could bring the window back). On Wayland, where the
+        // compositor cannot say "minimized", Qt reports the window normal
+        // again right after our own minimize: there only the activation that
+        // comes with the user's restore counts.
+        restoredByUser();
     }
+}
+
+void WindowPresence::restoredByUser()
+{
+    setState(State::Shown);
+    resumeOwnedWindows();
+    if (m_front && m_front->isVisible())
+        m_activation.activateWindow(m_front);
+    m_front = nullptr;
 }
 
 void WindowPresence::windowActivated()
 {
     m_awaitingActivation = false;
+    // Picked in the desktop's window list on Wayland: active again, with no
+    // state change to say so.
+    if (m_reshowAsNewWindow && m_window.isActiveWindow() && !m_window.isMinimized() &&
+        (m_state == State::Minimized || m_state == State::Taskbar))
+        restoredByUser();
 }
 
 void WindowPresence::suspendOwnedWindows()

@@ -91,6 +91,7 @@ Q_SIGNALS:
     void stateChanged(WindowPresence::State state);
 
 private:
+    void restoredByUser();
     void setState(State state);
     void toTaskbar();
     void suspendOwnedWindows();

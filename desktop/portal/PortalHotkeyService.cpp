@@ -10,7 +10,6 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -54,6 +53,15 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcu
     return argument;
 }
 
+// The one shortcut of a session, as CreateSession and BindShortcuts take it.
+ShortcutList shortcutsOf(const QString &trigger)
+{
+    const QVariantMap properties{
+        {QStringLiteral("description"), QStringLiteral("Open the Tavolin window")},
+        {QStringLiteral("preferred_trigger"), trigger}};
+    return {{shortcutId(trigger), properties}};
+}
+
 // The portal gives the session's path as a string, though it is an object path.
 QString pathText(const QVariant &value)
 {
@@ -87,6 +95,7 @@ PortalHotkeyService::PortalHotkeyService(const QDBusConnection &bus, QObject *pa
         new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
             &PortalHotkeyService::onPortalStarted);
+    askVersion();
 }
 
 PortalHotkeyService::~PortalHotkeyService()
@@ -96,27 +105,47 @@ PortalHotkeyService::~PortalHotkeyService()
         unregisterHotKey(id);
 }
 
-uint PortalHotkeyService::portalVersion(const QDBusConnection &bus)
+void PortalHotkeyService::askVersion()
 {
-    if (!bus.isConnected())
-        return 0;
+    if (!m_bus.isConnected()) {
+        onVersion(0);
+        return;
+    }
     QDBusMessage get = QDBusMessage::createMethodCall(
         service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << shortcutsInterface << QStringLiteral("version");
     // A portal started by the bus takes a moment; one that is not there
     // answers at once.
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return 0;
-    return reply.arguments().first().value<QDBusVariant>().variant().toUInt();
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        onVersion(reply.isError() ? 0 : reply.value().variant().toUInt());
+    });
+}
+
+void PortalHotkeyService::onVersion(uint version)
+{
+    const bool first = m_version < 0;
+    m_version = int(version);
+    if (first || version > 0)
+        Q_EMIT versionKnown(version);
+    // The registrations made meanwhile go on, or end here.
+    const QList<int> ids = m_bindings.keys();
+    for (int id : ids) {
+        if (m_bindings.value(id).stage != Stage::Waiting)
+            continue;
+        if (version > 0)
+            start(id);
+        else
+            finish(id, Result::Unavailable);
+    }
 }
 
 bool PortalHotkeyService::isAvailable() const
 {
-    if (m_version < 0)
-        m_version = int(portalVersion(m_bus));
-    return m_version > 0;
+    return m_version != 0;
 }
 
 int PortalHotkeyService::addAtom(const QString &)
@@ -149,29 +178,39 @@ HotkeyService::Result PortalHotkeyService::registerHotKey(int id, quint32 modifi
     if (trigger.isEmpty())
         return Result::NoKey;
     unregisterHotKey(id);
-    start(id, trigger);
+    Binding binding;
+    binding.trigger = trigger;
+    m_bindings.insert(id, binding);
+    if (m_version > 0)
+        start(id);
     return Result::Pending;
 }
 
-void PortalHotkeyService::start(int id, const QString &trigger)
+void PortalHotkeyService::start(int id)
 {
-    Binding binding;
-    binding.trigger = trigger;
+    Binding &binding = m_bindings[id];
+    binding.stage = Stage::Creating;
+    binding.session.clear();
     binding.generation = ++m_generation;
-    m_bindings.insert(id, binding);
     const QString token = nextToken();
-    const QVariantMap options{{QStringLiteral("handle_token"), token},
-                              {QStringLiteral("session_handle_token"), nextToken()}};
+    const QVariantMap options{
+        {QStringLiteral("handle_token"), token},
+        {QStringLiteral("session_handle_token"), nextToken()},
+        {QStringLiteral("shortcuts"), QVariant::fromValue(shortcutsOf(binding.trigger))}};
     call(QStringLiteral("CreateSession"), {options}, token, binding, id);
 }
 
 void PortalHotkeyService::onPortalStarted()
 {
-    // A portal that ended took its sessions along: bind everything again.
+    // A portal that ended took its sessions along: bind everything again,
+    // once it has said what it offers.
     m_requests.clear();
-    const QList<int> ids = m_bindings.keys();
-    for (int id : ids)
-        start(id, m_bindings.value(id).trigger);
+    for (Binding &binding : m_bindings) {
+        binding.stage = Stage::Waiting;
+        binding.session.clear();
+    }
+    m_version = -1;
+    askVersion();
 }
 
 void PortalHotkeyService::call(const QString &method, const QVariantList &arguments,
@@ -228,23 +267,52 @@ void PortalHotkeyService::onResponse(const QDBusMessage &message)
             return;
         }
         binding->session = session;
-        bind(request.id, session);
+        // A portal that binds at creation (KDE Plasma 5.27) answers with the
+        // shortcut; one that does not is asked to bind it now. BindShortcuts
+        // is never sent to the first kind, which would open its settings.
+        if (listsShortcut(results, binding->trigger))
+            settle(request.id, code, results);
+        else
+            bind(request.id, session);
         return;
     }
-    if (!current)
-        return;
+    if (current)
+        settle(request.id, code, results);
+}
+
+bool PortalHotkeyService::listsShortcut(const QVariantMap &results, const QString &trigger)
+{
+    const ShortcutList shortcuts =
+        qdbus_cast<ShortcutList>(results.value(QStringLiteral("shortcuts")));
+    for (const Shortcut &shortcut : shortcuts) {
+        if (shortcut.id == shortcutId(trigger))
+            return true;
+    }
+    return false;
+}
+
+void PortalHotkeyService::settle(int id, uint code, const QVariantMap &results)
+{
+    Binding &binding = m_bindings[id];
     bool bound = false;
     if (code == 0) {
         const ShortcutList shortcuts =
             qdbus_cast<ShortcutList>(results.value(QStringLiteral("shortcuts")));
-        for (const Shortcut &shortcut : shortcuts)
-            bound = bound || shortcut.id == shortcutId(binding->trigger);
+        for (const Shortcut &shortcut : shortcuts) {
+            // A desktop that says what triggers it and names nothing could
+            // not bind it (the combination is another program's).
+            const auto described =
+                shortcut.properties.constFind(QStringLiteral("trigger_description"));
+            bound = bound ||
+                    (shortcut.id == shortcutId(binding.trigger) &&
+                     (described == shortcut.properties.cend() || !described->toString().isEmpty()));
+        }
     }
     if (bound) {
-        binding->stage = Stage::Bound;
-        Q_EMIT registrationFinished(request.id, Result::Registered);
+        binding.stage = Stage::Bound;
+        Q_EMIT registrationFinished(id, Result::Registered);
     } else {
-        finish(request.id, Result::Refused);
+        finish(id, Result::Refused);
     }
 }
 
@@ -252,10 +320,7 @@ void PortalHotkeyService::bind(int id, const QString &session)
 {
     Binding &binding = m_bindings[id];
     binding.stage = Stage::Binding;
-    const QVariantMap properties{
-        {QStringLiteral("description"), QStringLiteral("Open the Tavolin window")},
-        {QStringLiteral("preferred_trigger"), binding.trigger}};
-    const ShortcutList shortcuts{{shortcutId(binding.trigger), properties}};
+    const ShortcutList shortcuts = shortcutsOf(binding.trigger);
     const QString token = nextToken();
     const QVariantMap options{{QStringLiteral("handle_token"), token}};
     call(QStringLiteral("BindShortcuts"),
@@ -277,7 +342,7 @@ void PortalHotkeyService::closeSession(const QString &session)
 {
     const QDBusMessage close =
         QDBusMessage::createMethodCall(service, session, sessionInterface, QStringLiteral("Close"));
-    m_bus.call(close, QDBus::NoBlock);
+    m_bus.asyncCall(close);
 }
 
 void PortalHotkeyService::unregisterHotKey(int id)
@@ -304,21 +369,9 @@ void PortalHotkeyService::onActivated(const QDBusMessage &message)
         if (it->stage == Stage::Bound && it->session == session &&
             shortcut == shortcutId(it->trigger)) {
             const QVariantMap options = qdbus_cast<QVariantMap>(arguments.at(3));
-            m_activationToken = options.value(QStringLiteral("activation_token")).toString();
+            setActivationToken(options.value(QStringLiteral("activation_token")).toString());
             Q_EMIT activated(it.key());
             return;
         }
     }
-}
-
-void PortalHotkeyService::activateWindow(QWidget *window)
-{
-    if (!window)
-        return;
-    // Qt's Wayland client activates with the token it finds here, and then
-    // forgets it; elsewhere the variable would only leak to what we start.
-    if (!m_activationToken.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
-        qputenv("XDG_ACTIVATION_TOKEN", m_activationToken.toUtf8());
-    m_activationToken.clear();
-    HotkeyService::activateWindow(window);
 }

@@ -16,13 +16,28 @@
 
 namespace {
 
-// Each maker answers null when its desktop service is not there.
+void sayNoHotkeyService()
+{
+    std::fputs("tavolin: this Wayland desktop offers no global hotkey service of its own: the "
+               "open hotkey set in Options is not available. Bind a key in the desktop's "
+               "settings to the session-bus call that opens Tavolin (see the README).\n",
+               stderr);
+}
+
+// Each maker answers null when its desktop service is not there. Whether the
+// portal offers global shortcuts is learnt without waiting: the service says
+// so itself, and registrations wait for the answer.
 std::unique_ptr<HotkeyService> portalHotkeys()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (PortalHotkeyService::portalVersion(bus) == 0)
+    if (!bus.isConnected())
         return nullptr;
-    return std::make_unique<PortalHotkeyService>(bus);
+    auto portal = std::make_unique<PortalHotkeyService>(bus);
+    QObject::connect(portal.get(), &PortalHotkeyService::versionKnown, [](uint version) {
+        if (version == 0)
+            sayNoHotkeyService();
+    });
+    return portal;
 }
 
 // KDE's keyboard service is looked for without waiting: the layouts are
@@ -37,10 +52,7 @@ std::unique_ptr<KdeKeyboardLayouts> kdeLayouts()
 
 std::unique_ptr<HotkeyService> unavailableHotkeys()
 {
-    std::fputs("tavolin: this Wayland desktop offers no global hotkey service of its own: the "
-               "open hotkey set in Options is not available. Bind a key in the desktop's "
-               "settings to the session-bus call that opens Tavolin (see the README).\n",
-               stderr);
+    sayNoHotkeyService();
     return std::make_unique<NullHotkeyService>();
 }
 

@@ -46,6 +46,8 @@ int FakeDialogs::exec(QDialog &dialog)
 void FakeHotkeyService::activateWindow(QWidget *window)
 {
     ++activations;
+    tokensAtActivation.append(activationToken());
+    setActivationToken(QString());
     if (window) {
         window->raise();
         window->activateWindow();

@@ -141,6 +141,8 @@ public:
     Result nextResult = Result::Registered;
     int nextAtom = 0xC001;
     int activations = 0;
+    // The token handed over for each activation (empty when none was).
+    QStringList tokensAtActivation;
 
     bool isAvailable() const override { return available; }
     int addAtom(const QString &) override

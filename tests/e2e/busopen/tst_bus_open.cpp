@@ -1,7 +1,7 @@
 // The running copy's session-bus Open, called as a desktop's shortcut would
 // call it (gdbus): it opens the hidden window with the focus in the code
-// field, exactly as the hotkey does, and like the hotkey only while "Open on
-// hotkey" is checked.
+// field, as the tray menu's "Open Tavolin" does, whatever "Open on hotkey"
+// says: the user bound the call on purpose.
 #include "Recorder.h"
 #include "TavolinProcess.h"
 #include "XSession.h"
@@ -42,14 +42,14 @@ class TestBusOpen : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void openCallDoesWhatTheHotkeyDoes_data()
+    void openCallOpensWhateverOpenOnHotkeySays_data()
     {
         QTest::addColumn<bool>("openOnHotkey");
         QTest::newRow("Open on hotkey checked") << true;
         QTest::newRow("Open on hotkey unchecked") << false;
     }
 
-    void openCallDoesWhatTheHotkeyDoes()
+    void openCallOpensWhateverOpenOnHotkeySays()
     {
         QFETCH(bool, openOnHotkey);
         XSession session(XSession::Desktop);
@@ -71,12 +71,6 @@ private Q_SLOTS:
 
         const RunResult call = session.run(QStringLiteral("gdbus"), openCall);
         QVERIFY2(call.ok(), call.err.constData());
-        if (!openOnHotkey) {
-            // The reply comes after the call was handled; nothing was shown.
-            QVERIFY(!tavolin.waitForMainWindow(1500));
-            QVERIFY(x.isSameOrAncestor(other, x.inputFocus()));
-            return;
-        }
         const Window window = tavolin.waitForMainWindow();
         QVERIFY2(window != 0, tavolin.standardError().constData());
         QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
@@ -92,6 +86,43 @@ private Q_SLOTS:
             10000));
         QCOMPARE(found.first().arguments,
                  (QStringList{QStringLiteral("opened by bus"), QStringLiteral("x")}));
+    }
+
+    // The standard call of desktops and launchers opens it too (on X11 its
+    // activation token has nothing to do); and when the session bus ends and
+    // comes back, the name is taken again and the call opens it as before.
+    void callOpensTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("call");
+        QTest::addColumn<bool>("busRestarted");
+        const QStringList activate = QStringList(openCall.mid(0, 6))
+                                     << QStringLiteral("--method")
+                                     << QStringLiteral("org.freedesktop.Application.Activate")
+                                     << QStringLiteral("{'activation-token': <'token-1'>}");
+        QTest::newRow("org.freedesktop.Application.Activate") << activate << false;
+        QTest::newRow("Open after the session bus restarted") << openCall << true;
+    }
+    void callOpensTheWindow()
+    {
+        QFETCH(QStringList, call);
+        QFETCH(bool, busRestarted);
+        XSession session(XSession::Desktop);
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        TavolinProcess tavolin(session);
+        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\nSwitchKeybLayout=0\n"));
+        QVERIFY(tavolin.start());
+        QVERIFY2(waitForName(session, x), tavolin.standardError().constData());
+        if (busRestarted) {
+            QVERIFY(session.restartBus());
+            const bool back = waitForName(session, x);
+            QVERIFY2(back, tavolin.standardError().constData());
+        }
+        const RunResult called = session.run(QStringLiteral("gdbus"), call);
+        QVERIFY2(called.ok(), called.err.constData());
+        const Window window = tavolin.waitForMainWindow();
+        QVERIFY2(window != 0, tavolin.standardError().constData());
+        QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
     }
 };
 

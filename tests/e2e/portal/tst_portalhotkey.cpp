@@ -29,7 +29,7 @@ struct Desktop
     QProcessEnvironment env;
     QProcess *frontend = nullptr;
 
-    bool start(bool withFrontend, bool withShortcutsBackend)
+    bool start(bool withFrontend, bool withShortcutsBackend, const QStringList &backendArgs = {})
     {
         if (!bus.start())
             return false;
@@ -46,7 +46,7 @@ struct Desktop
                        "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\n"
                        "UseIn=tavolintest\n");
             file.close();
-            if (!bus.startProgram(QStringLiteral(TAVOLIN_FAKEPORTAL), {}, backendName))
+            if (!bus.startProgram(QStringLiteral(TAVOLIN_FAKEPORTAL), backendArgs, backendName))
                 return false;
         }
         if (withFrontend && !startFrontend())
@@ -80,6 +80,11 @@ struct Desktop
     {
         QDBusInterface c = control();
         return QDBusReply<uint>(c.call(QStringLiteral("Press"), trigger)).value();
+    }
+    uint settingsOpened() const
+    {
+        QDBusInterface c = control();
+        return QDBusReply<uint>(c.call(QStringLiteral("SettingsOpened"))).value();
     }
     void refuseNext(uint code, bool keepShortcut) const
     {
@@ -161,6 +166,26 @@ private Q_SLOTS:
         }
         // Ending closes the session: the desktop lets go of the combination.
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop->bound(), QStringList(), timeout);
+    }
+
+    // A desktop that binds the shortcut given at the session's creation (KDE
+    // Plasma 5.27, whose BindShortcuts binds nothing and opens its settings)
+    // binds it so, and is never asked to BindShortcuts; Apply makes a new
+    // session with the new trigger.
+    void aDesktopThatBindsAtCreationIsNotAskedToBind()
+    {
+        Desktop plasma;
+        QVERIFY(plasma.start(true, true, {QStringLiteral("--binds-at-creation")}));
+        PortalHotkeyService s(plasma.bus.connection());
+        QCOMPARE(registerAndWait(s, 1, ctrlAlt, 'Q'), Result::Registered);
+        QCOMPARE(plasma.bound(), QStringList{QStringLiteral("CTRL+ALT+q")});
+        QSignalSpy activated(&s, &HotkeyService::activated);
+        QCOMPARE(plasma.press(QStringLiteral("CTRL+ALT+q")), 1u);
+        QVERIFY(activated.wait(timeout));
+        QCOMPARE(registerAndWait(s, 1, ctrlAlt, 'E'), Result::Registered);
+        QTRY_COMPARE_WITH_TIMEOUT(plasma.bound(), QStringList{QStringLiteral("CTRL+ALT+e")},
+                                  timeout);
+        QCOMPARE(plasma.settingsOpened(), 0u);
     }
 
     void aKeyWithoutKeysymIsNoKey()
@@ -292,7 +317,15 @@ private Q_SLOTS:
         Desktop bare;
         QVERIFY(bare.start(frontend, false));
         PortalHotkeyService s(bare.bus.connection());
-        QCOMPARE(PortalHotkeyService::portalVersion(bare.bus.connection()), 0u);
+        QSignalSpy known(&s, &PortalHotkeyService::versionKnown);
+        QSignalSpy finished(&s, &HotkeyService::registrationFinished);
+        // Asked before the portal answered, the registration waits for it
+        // (nothing blocks), and ends as unavailable.
+        QCOMPARE(s.registerHotKey(0, ctrlAlt, 'Q'), Result::Pending);
+        QVERIFY(known.wait(timeout));
+        QCOMPARE(known.first().at(0).toUInt(), 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, timeout);
+        QCOMPARE(finished.first().at(1).value<Result>(), Result::Unavailable);
         QVERIFY(!s.isAvailable());
         QCOMPARE(s.addAtom(QStringLiteral("name")), 0);
         QCOMPARE(s.registerHotKey(0, ctrlAlt, 'Q'), Result::Unavailable);

@@ -1,5 +1,6 @@
 #include "TavolinProcess.h"
 
+#include "DesktopSession.h"
 #include "Recorder.h"
 #include "WaylandSession.h"
 
@@ -26,6 +27,14 @@ TavolinProcess::TavolinProcess(WaylandSession &session)
     XSession::tieToTest(m_process);
 }
 
+TavolinProcess::TavolinProcess(DesktopSession &session)
+    : m_desktop(&session), m_home(session.home()), m_configHome(session.configHome()),
+      m_env(session.env())
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    session.runAsUser(m_process);
+}
+
 TavolinProcess::~TavolinProcess()
 {
     XSession::stop(m_process);
@@ -46,8 +55,13 @@ bool TavolinProcess::writeIni(const QByteArray &content)
     if (!QDir().mkpath(QFileInfo(iniPath()).path()))
         return false;
     QFile file(iniPath());
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(content) == content.size();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(content) == content.size();
+    file.close();
+    // The program runs as the desktop's user, who must be able to save it.
+    if (m_desktop)
+        m_desktop->giveToUser(QFileInfo(iniPath()).path());
+    return written;
 }
 
 QByteArray TavolinProcess::settings(const QByteArray &options, const QByteArray &items)

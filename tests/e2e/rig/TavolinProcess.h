@@ -10,14 +10,16 @@
 namespace E2E {
 
 class WaylandSession;
+class DesktopSession;
 
-// The real tavolin binary, run inside an XSession or a WaylandSession. Stopped
-// by pid when it goes.
+// The real tavolin binary, run inside an XSession, a WaylandSession or a
+// DesktopSession (there as the desktop's user). Stopped by pid when it goes.
 class TavolinProcess
 {
 public:
     explicit TavolinProcess(XSession &session);
     explicit TavolinProcess(WaylandSession &session);
+    explicit TavolinProcess(DesktopSession &session);
     ~TavolinProcess();
     TavolinProcess(const TavolinProcess &) = delete;
     TavolinProcess &operator=(const TavolinProcess &) = delete;
@@ -72,6 +74,7 @@ public:
 
 private:
     XSession *m_x = nullptr;
+    DesktopSession *m_desktop = nullptr;
     QString m_home;
     QString m_configHome;
     QProcessEnvironment m_env;

@@ -176,6 +176,15 @@ bool XSession::startServer(const QString &screen)
     return true;
 }
 
+bool XSession::restartBus()
+{
+    stop(m_bus);
+    QFile::remove(runtimeDir() + QStringLiteral("/bus"));
+    // The same socket; the bus's guid in the address is new.
+    const QString socket = m_busAddress.section(QLatin1Char(','), 0, 0);
+    return startBus() && m_busAddress.section(QLatin1Char(','), 0, 0) == socket;
+}
+
 bool XSession::startBus()
 {
     QString error;

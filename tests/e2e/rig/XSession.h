@@ -66,6 +66,9 @@ public:
 
     QString display() const { return m_display; } // ":N"
     QString busAddress() const { return m_busAddress; }
+    // The session bus ends and a new one starts at the same address, as
+    // when a desktop's bus daemon is restarted.
+    bool restartBus();
     QString home() const;
     QString configHome() const; // $HOME/.config
     QString dataHome() const;

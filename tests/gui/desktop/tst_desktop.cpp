@@ -315,6 +315,37 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), f->Combination);
     }
 
+    // The bus's request opens whatever "Open on hotkey" says, handing its
+    // token to the activation; a window already shown and active is left as
+    // it is (a flood of requests does nothing more).
+    void openRequestOpensAlwaysAndOnlyWhenAway_data()
+    {
+        QTest::addColumn<bool>("openOnHotkey");
+        QTest::newRow("Open on hotkey checked") << true;
+        QTest::newRow("Open on hotkey unchecked") << false;
+    }
+    void openRequestOpensAlwaysAndOnlyWhenAway()
+    {
+        QFETCH(bool, openOnHotkey);
+        Form f;
+        f->AllowHotKeySwitch->setChecked(openOnHotkey);
+        f->hideApplication();
+        f->PageControl1->setCurrentWidget(f->TabSheet2);
+        f->OpenRequestMessage(QStringLiteral("token-1"));
+        QVERIFY(f->isVisible());
+        QCOMPARE(f.fake.hotkeys.activations, 1);
+        QCOMPARE(f.fake.hotkeys.tokensAtActivation, QStringList{QStringLiteral("token-1")});
+        QCOMPARE(f->PageControl1->currentWidget(), f->TabSheet1);
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QCOMPARE(QApplication::focusWidget(), f->Combination);
+
+        f->PageControl1->setCurrentWidget(f->TabSheet2);
+        for (int i = 0; i < 1000; ++i)
+            f->OpenRequestMessage(QString());
+        QCOMPARE(f.fake.hotkeys.activations, 1);
+        QCOMPARE(f->PageControl1->currentWidget(), f->TabSheet2);
+    }
+
     // A refusal at "Apply" is said, naming the combination; at load it is not.
     void refusalIsReportedAtApply_data()
     {

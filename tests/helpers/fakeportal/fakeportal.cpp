@@ -12,6 +12,13 @@
 //                            "token-N"); answers how many did
 //     Refuse(u code, b keep) the next BindShortcuts answers `code`, and keeps
 //                            the shortcut in its results only when `keep`
+//     SettingsOpened() -> u  how often it would have opened its settings
+//
+// With --binds-at-creation it does what KDE Plasma 5.27 does: CreateSession
+// binds the shortcuts given in its options ("shortcuts", a(sa{sv})) and
+// answers with them, and BindShortcuts binds nothing, answers with the
+// session's shortcuts and opens the desktop's shortcut settings instead.
+// Without it, as later portals do, CreateSession binds nothing.
 //
 // It owns org.freedesktop.impl.portal.desktop.tavolintest.
 #include <QCoreApplication>
@@ -95,6 +102,8 @@ public:
     uint nextCode = 0;
     bool keepNext = true;
     int tokens = 0;
+    bool bindsAtCreation = false;
+    uint settingsOpened = 0;
 
     Desktop()
         : m_watcher(QString(), QDBusConnection::sessionBus(),
@@ -124,7 +133,7 @@ public:
 
 public Q_SLOTS:
     uint CreateSession(const QDBusObjectPath &, const QDBusObjectPath &session, const QString &,
-                       const QVariantMap &, QVariantMap &results)
+                       const QVariantMap &options, QVariantMap &results)
     {
         auto *object = new Session(*this, session.path());
         QDBusConnection::sessionBus().registerObject(session.path(), object,
@@ -135,9 +144,41 @@ public Q_SLOTS:
         if (!m_watcher.watchedServices().contains(frontend))
             m_watcher.addWatchedService(frontend);
         sessions.insert(session.path(), Open{object, {}, frontend});
+        if (bindsAtCreation) {
+            const ShortcutList asked =
+                qdbus_cast<ShortcutList>(options.value(QStringLiteral("shortcuts")));
+            Open &open = sessions[session.path()];
+            results = {{QStringLiteral("shortcuts"), QVariant::fromValue(bind(open, asked, true))}};
+            remember(open);
+            return 0;
+        }
         // As desktops do: the shortcuts the application bound before (none here).
         results = {{QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutList())}};
         return 0;
+    }
+
+    // Binds the shortcuts to the session (each keeps the trigger its id got
+    // first) and gives them as the portal answers them; remember() keeps the
+    // triggers once the binding stands.
+    ShortcutList bind(Open &open, const ShortcutList &shortcuts, bool give)
+    {
+        ShortcutList given;
+        for (const Shortcut &s : shortcuts) {
+            const QString trigger = remembered.value(
+                s.id, s.properties.value(QStringLiteral("preferred_trigger")).toString());
+            open.bound.append({s.id, trigger});
+            if (give)
+                given.append({s.id,
+                              {{QStringLiteral("description"),
+                                s.properties.value(QStringLiteral("description"))},
+                               {QStringLiteral("trigger_description"), trigger}}});
+        }
+        return given;
+    }
+    void remember(const Open &open)
+    {
+        for (const Bound &b : open.bound)
+            remembered.insert(b.id, b.trigger);
     }
 
     uint BindShortcuts(const QDBusObjectPath &, const QDBusObjectPath &session,
@@ -151,23 +192,19 @@ public Q_SLOTS:
         auto it = sessions.find(session.path());
         if (it == sessions.end())
             return 2;
-        ShortcutList given;
-        QList<Bound> bound;
-        for (const Shortcut &s : shortcuts) {
-            const QString trigger = remembered.value(
-                s.id, s.properties.value(QStringLiteral("preferred_trigger")).toString());
-            bound.append({s.id, trigger});
-            Shortcut out{
-                s.id,
-                {{QStringLiteral("description"), s.properties.value(QStringLiteral("description"))},
-                 {QStringLiteral("trigger_description"), trigger}}};
-            if (keep)
-                given.append(out);
+        if (bindsAtCreation) {
+            ++settingsOpened;
+            ShortcutList list;
+            for (const Bound &b : it->bound)
+                list.append({b.id, {{QStringLiteral("trigger_description"), b.trigger}}});
+            results = {{QStringLiteral("shortcuts"), QVariant::fromValue(list)}};
+            return code;
         }
+        Open trial{it->object, {}, it->frontend};
+        const ShortcutList given = bind(trial, shortcuts, keep);
         if (code == 0) {
-            it->bound = bound;
-            for (const Bound &b : bound)
-                remembered.insert(b.id, b.trigger);
+            it->bound = trial.bound;
+            remember(trial);
         }
         results = {{QStringLiteral("shortcuts"), QVariant::fromValue(given)}};
         return code;
@@ -231,6 +268,7 @@ public Q_SLOTS:
         }
         return hits;
     }
+    uint SettingsOpened() const { return m_desktop.settingsOpened; }
     void Refuse(uint code, bool keep)
     {
         m_desktop.nextCode = code;
@@ -247,6 +285,7 @@ int main(int argc, char **argv)
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<ShortcutList>();
     Desktop desktop;
+    desktop.bindsAtCreation = app.arguments().contains(QStringLiteral("--binds-at-creation"));
     Control control(desktop);
     QDBusConnection bus = QDBusConnection::sessionBus();
     const auto all = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
