@@ -79,7 +79,12 @@ void X11ShowFrame::keep(QWidget *widget)
 bool X11ShowFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_pixmap) {
-        if (watched == m_widget && event->type() == QEvent::Resize) {
+        // A frame of another size, font or look than the next show's is
+        // dropped: the program paints that show itself.
+        const QEvent::Type type = event->type();
+        if (watched == m_widget && (type == QEvent::Resize || type == QEvent::FontChange ||
+                                    type == QEvent::PaletteChange || type == QEvent::StyleChange ||
+                                    type == QEvent::LanguageChange)) {
             drop();
         } else if (watched == m_window && event->type() == QEvent::Expose &&
                    m_window->isExposed()) {

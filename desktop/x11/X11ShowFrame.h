@@ -11,8 +11,9 @@ class QWindow;
 // Keeps the frame as the X window's background pixmap: the server fills the
 // window with it at the map, as it fills any window's background, before the
 // program's Expose arrives. At the first Expose after the show, or when the
-// window is resized, the background goes back to none (what Qt asks for) and
-// the pixmap is freed, so later exposes behave as they always did.
+// window's size, font or look changes meanwhile, the background goes back
+// to none (what Qt asks for) and the pixmap is freed, so later exposes behave
+// as they always did.
 class X11ShowFrame final : public QObject, public ShowFrame
 {
 public:
