@@ -6,6 +6,7 @@ class HotkeyService;
 class KeyNames;
 class KeyboardLayouts;
 class Shell;
+class ShowFrame;
 class TrayIcon;
 class WindowParking;
 
@@ -21,6 +22,7 @@ struct Platform
     KeyNames &keyNames;
     Clock &clock;
     WindowParking &parking;
+    ShowFrame &showFrame;
     // False where the window system places windows itself and a client's own
     // position means nothing (Wayland): the window is then not centred by
     // us, and the position read from the settings is kept as it was read.

@@ -10,6 +10,7 @@
 #include "x11/X11HotkeyService.h"
 #include "x11/X11Keyboard.h"
 #include "x11/X11KeyboardLayouts.h"
+#include "x11/X11ShowFrame.h"
 #include "x11/X11TrayHostWatch.h"
 #include "x11/X11WindowParking.h"
 #include "xdg/XdgShell.h"
@@ -34,6 +35,8 @@ struct RealPlatform::Services
     std::unique_ptr<KeyNames> keyNames;
     std::unique_ptr<X11WindowParking> x11Parking;
     NullWindowParking noParking;
+    std::unique_ptr<X11ShowFrame> x11Frame;
+    NullShowFrame noFrame;
     std::vector<std::shared_ptr<QObject>> shared;
     std::unique_ptr<BusOpenService> openService;
     SteadyClock clock;
@@ -71,6 +74,7 @@ RealPlatform::RealPlatform() : m(std::make_unique<Services>())
         m->tray.setEmbedHostPresent(hosts->present());
         QObject::connect(hosts, &X11TrayHostWatch::presenceChanged, &m->tray,
                          &QtTrayIcon::setEmbedHostPresent);
+        m->x11Frame = std::make_unique<X11ShowFrame>(connection);
         m->keyboard = std::make_unique<X11Keyboard>(connection);
         if (m->keyboard->isValid()) {
             QCoreApplication::instance()->installNativeEventFilter(m->keyboard.get());
@@ -118,6 +122,7 @@ Platform RealPlatform::bundle()
                     *m->keyNames,
                     m->clock,
                     m->x11Parking ? static_cast<WindowParking &>(*m->x11Parking) : m->noParking,
+                    m->x11Frame ? static_cast<ShowFrame &>(*m->x11Frame) : m->noFrame,
                     runningWindowSystem() != WindowSystem::Wayland,
                     runningWindowSystem() == WindowSystem::Wayland};
 }

@@ -149,8 +149,9 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent, StartOptions sta
     m_platform.tray.setToolTip(QStringLiteral("Click for open Tavolin"));
     m_platform.tray.setContextMenu(PopUpFromTray);
 
-    m_presence = new WindowPresence(*this, m_platform.parking, m_platform.tray, m_platform.hotkeys,
-                                    m_platform.reshowsMinimizedAsNewWindow);
+    m_presence =
+        new WindowPresence(*this, m_platform.parking, m_platform.showFrame, m_platform.tray,
+                           m_platform.hotkeys, m_platform.reshowsMinimizedAsNewWindow);
     wireWindow();
     wireRun();
     wireSettings();

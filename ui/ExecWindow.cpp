@@ -86,6 +86,8 @@ void TMainForm::wireWindow()
     connect(&m_platform.tray, &TrayIcon::availabilityChanged, this, &TMainForm::keepReachable);
     for (QCheckBox *option : {ShowIconInSysTraySwitch, AllowHotKeySwitch, MinimizeOnExit})
         connect(option, &QCheckBox::toggled, this, &TMainForm::keepReachable);
+    // A show brings the code page to the front.
+    m_presence->setShowsAsHidden([this] { return PageControl1->currentWidget() == TabSheet1; });
     m_presence->setReachInputs([this] {
         return ReachInputs{ShowIconInSysTraySwitch->isChecked(), m_platform.tray.isAvailable(),
                            m_hotKeyRegistered && AllowHotKeySwitch->isChecked()};
@@ -107,8 +109,10 @@ void TMainForm::onApplicationStateChanged(Qt::ApplicationState state)
     // queue: a report that reaches us after the window was opened again, and
     // before it was ever active since, belongs to the time it was hidden, and
     // must not hide the window the user has just called up.
-    if (state == Qt::ApplicationInactive && !m_ending && !m_presence->isAwaitingActivation())
+    if (state == Qt::ApplicationInactive && !m_ending && !m_presence->isAwaitingActivation()) {
         FormDeactivate();
+        m_presence->keepFrame(); // the loss of the focus may clear the code field
+    }
 }
 
 void TMainForm::FormCreate()

@@ -1,10 +1,12 @@
 #include "WindowPresence.h"
 
 #include "HotkeyService.h"
+#include "ShowFrame.h"
 #include "TrayIcon.h"
 #include "WindowParking.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -25,9 +27,9 @@ int ownerDistance(const QWidget *w, const QWidget *owner)
 
 } // namespace
 
-WindowPresence::WindowPresence(QWidget &window, WindowParking &parking, TrayIcon &tray,
-                               HotkeyService &activation, bool reshowAsNewWindow)
-    : QObject(&window), m_window(window), m_parking(parking), m_tray(tray),
+WindowPresence::WindowPresence(QWidget &window, WindowParking &parking, ShowFrame &frame,
+                               TrayIcon &tray, HotkeyService &activation, bool reshowAsNewWindow)
+    : QObject(&window), m_window(window), m_parking(parking), m_frame(frame), m_tray(tray),
       m_activation(activation), m_reshowAsNewWindow(reshowAsNewWindow)
 {
     // A parked window that a pager or the window manager's own list brought
@@ -81,10 +83,18 @@ void WindowPresence::hideByRule()
         m_tray.setActive(true);
 }
 
+void WindowPresence::keepFrame()
+{
+    if (isHidden() && (!m_showsAsHidden || m_showsAsHidden()))
+        m_frame.keep(&m_window);
+}
+
 void WindowPresence::withdraw()
 {
     setState(State::Hidden);
     suspendOwnedWindows();
+    // Once the handler that hides has changed all it changes.
+    QTimer::singleShot(0, this, &WindowPresence::keepFrame);
     // Parked, the window stays with the window manager, out of sight, and
     // comes back without being managed anew.
     if (m_parking.isParked(&m_window) || m_parking.park(&m_window))

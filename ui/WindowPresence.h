@@ -10,6 +10,7 @@
 
 class HotkeyService;
 class QWidget;
+class ShowFrame;
 class TrayIcon;
 class WindowParking;
 
@@ -35,13 +36,20 @@ public:
     // `reshowAsNewWindow`: the window system cannot be asked to bring a
     // minimized window back (Wayland's xdg-shell has no unminimize): such a
     // window is shown again as a new one, hidden first.
-    WindowPresence(QWidget &window, WindowParking &parking, TrayIcon &tray,
+    WindowPresence(QWidget &window, WindowParking &parking, ShowFrame &frame, TrayIcon &tray,
                    HotkeyService &activation, bool reshowAsNewWindow);
     ~WindowPresence() override;
 
     // What the reachability rule reads; asked at every decision.
     void setReachInputs(std::function<ReachInputs()> inputs) { m_inputs = std::move(inputs); }
     HideOutcome reachOutcome() const;
+    // Whether the window, shown now, would look as it does hidden (the page
+    // and the content the show brings are already there); asked before its
+    // frame is kept for the next show.
+    void setShowsAsHidden(std::function<bool()> check) { m_showsAsHidden = std::move(check); }
+    // Keeps the hidden window's frame for the window system to show at once at
+    // the next show; again whenever what it shows changed while hidden.
+    void keepFrame();
 
     State state() const { return m_state; }
     bool isShown() const { return m_state == State::Shown; }
@@ -91,10 +99,12 @@ private:
 
     QWidget &m_window;
     WindowParking &m_parking;
+    ShowFrame &m_frame;
     TrayIcon &m_tray;
     HotkeyService &m_activation;
     const bool m_reshowAsNewWindow;
     std::function<ReachInputs()> m_inputs;
+    std::function<bool()> m_showsAsHidden;
     State m_state = State::Shown;
     QList<QPointer<QWidget>> m_suspended; // parents before the windows they own
     QPointer<QWidget> m_front;            // the owned window that takes the focus when shown

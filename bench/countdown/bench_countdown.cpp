@@ -94,8 +94,8 @@ int main(int argc, char **argv)
 
     FakePlatform fake;
     SteadyClock clock; // the real monotonic clock, so the counter really changes
-    Platform platform{fake.shell,   fake.dialogs,  fake.tray, fake.hotkeys,
-                      fake.layouts, fake.keyNames, clock,     fake.parking};
+    Platform platform{fake.shell,    fake.dialogs, fake.tray,    fake.hotkeys,  fake.layouts,
+                      fake.keyNames, clock,        fake.parking, fake.showFrame};
     TMainForm form(platform);
     form.chbUsePredefinedCombs->setChecked(false); // the stopping Run launches nothing
     form.show();

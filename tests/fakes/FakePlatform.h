@@ -7,6 +7,7 @@
 #include "KeyboardLayouts.h"
 #include "Platform.h"
 #include "Shell.h"
+#include "ShowFrame.h"
 #include "TrayIcon.h"
 #include "WindowParking.h"
 
@@ -267,8 +268,10 @@ struct FakePlatform
     FakeClock clock;
 
     FakeWindowParking parking;
+    NullShowFrame showFrame;
     Platform bundle()
     {
-        return Platform{shell, dialogs, tray, hotkeys, layouts, keyNames, clock, parking};
+        return Platform{shell,    dialogs, tray,    hotkeys,  layouts,
+                        keyNames, clock,   parking, showFrame};
     }
 };

@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <signal.h>
 
 using namespace E2E;
 using namespace Qt::Literals::StringLiterals;
@@ -46,6 +47,16 @@ QList<Window> managedWindows(XDisplay &x)
     return windows;
 }
 
+// Starts the program hidden: its window made ahead, 0 when there is none.
+Window startHidden(TavolinProcess &tavolin, XDisplay &x, const QByteArray &options)
+{
+    if (!tavolin.startHidden(TavolinProcess::settings(options)))
+        return 0;
+    Window window = 0;
+    x.waitUntil([&] { return (window = mainWindow(x, tavolin.pid())) != 0; }, 5000);
+    return window;
+}
+
 } // namespace
 
 class TestHiddenStart : public QObject
@@ -54,6 +65,8 @@ class TestHiddenStart : public QObject
 private Q_SLOTS:
     void windowMadeAheadStaysOffTheScreen_data();
     void windowMadeAheadStaysOffTheScreen();
+    void shownContentComesBeforeTheProgramPaints_data();
+    void shownContentComesBeforeTheProgramPaints();
 };
 
 void TestHiddenStart::windowMadeAheadStaysOffTheScreen_data()
@@ -120,6 +133,78 @@ void TestHiddenStart::windowMadeAheadStaysOffTheScreen()
                             .arg(outer.top())
                             .arg(outer.width())
                             .arg(outer.height())));
+}
+
+void TestHiddenStart::shownContentComesBeforeTheProgramPaints_data()
+{
+    // The frame kept at the hidden start, and the one kept at the hide after
+    // a use (the code typed is cleared by the hide: the frame has it cleared).
+    QTest::addColumn<bool>("usedFirst");
+    QTest::newRow("first show") << false;
+    QTest::newRow("after a use") << true;
+}
+
+// A hidden window brings its content to the screen the moment it is mapped,
+// before the program has drawn anything: with the program stopped, a map of
+// its window shows what the window showed when it was on the screen.
+void TestHiddenStart::shownContentComesBeforeTheProgramPaints()
+{
+    QFETCH(bool, usedFirst);
+    XSession session(XSession::Desktop);
+    QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+    XDisplay &x = session.x();
+    TavolinProcess tavolin(session);
+    const QByteArray options = "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n"_ba;
+    Window window = startHidden(tavolin, x, options);
+    QVERIFY2(window != 0, "the hidden start made no window ahead");
+
+    // What the window looks like on the screen, its code field empty.
+    QVERIFY(session.xdotool({u"key"_s, u"ctrl+alt+q"_s}).ok());
+    QVERIFY2(tavolin.waitForMainWindow() == window, tavolin.standardError().constData());
+    QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+    x.waitUntil([] { return false; }, 300);
+    const QImage shown = x.grab(window);
+    QVERIFY(!shown.isNull());
+    if (usedFirst) {
+        QVERIFY(x.tapKey(u"a"_s));
+        QVERIFY(x.tapKey(u"b"_s));
+    }
+    QVERIFY(x.tapKey(u"Escape"_s));
+    QVERIFY(x.waitForNotViewable(window));
+    if (!usedFirst) {
+        // Started again from hidden, the window has not been shown yet.
+        tavolin.sendTerm();
+        tavolin.waitForExit();
+        window = startHidden(tavolin, x, options);
+        QVERIFY(window != 0);
+    }
+    // The loss of the focus reaches the program late, and clears the field.
+    x.waitUntil([] { return false; }, 1000);
+
+    QVERIFY(::kill(pid_t(tavolin.pid()), SIGSTOP) == 0);
+    struct Resume
+    {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{pid_t(tavolin.pid())};
+    xcb_map_window(x.connection(), window);
+    xcb_flush(x.connection());
+    QVERIFY(x.waitForViewable(window));
+    x.waitUntil([] { return false; }, 300);
+    const QImage frame = x.grab(window);
+    QCOMPARE(frame.size(), shown.size());
+    // Only the focus marks may differ: the program that drew the frame had
+    // no focus.
+    qsizetype differ = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        for (int i = 0; i < frame.width(); ++i)
+            differ += (a[i] & 0xffffff) != (b[i] & 0xffffff);
+    }
+    const qsizetype total = qsizetype(frame.width()) * frame.height();
+    QVERIFY2(differ * 100 < total,
+             qPrintable(u"%1 of %2 pixels differ from the window shown"_s.arg(differ).arg(total)));
 }
 
 QTEST_GUILESS_MAIN(TestHiddenStart)

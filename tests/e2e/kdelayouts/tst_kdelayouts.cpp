@@ -81,8 +81,8 @@ struct KdeWindow
         layouts = std::make_unique<KdeKeyboardLayouts>(plasma.bus.connection());
         if (!listed(*layouts))
             return false;
-        const Platform platform{fake.shell, fake.dialogs,  fake.tray,  fake.hotkeys,
-                                *layouts,   fake.keyNames, fake.clock, fake.parking};
+        const Platform platform{fake.shell,    fake.dialogs, fake.tray,    fake.hotkeys,  *layouts,
+                                fake.keyNames, fake.clock,   fake.parking, fake.showFrame};
         form = std::make_unique<TMainForm>(platform);
         form->SwitchKeybLayout->setChecked(true);
         return true;
@@ -291,8 +291,8 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         FakePlatform fake;
         KdeKeyboardLayouts layouts(plasma.bus.connection());
-        const Platform platform{fake.shell, fake.dialogs,  fake.tray,  fake.hotkeys,
-                                layouts,    fake.keyNames, fake.clock, fake.parking};
+        const Platform platform{fake.shell,    fake.dialogs, fake.tray,    fake.hotkeys,  layouts,
+                                fake.keyNames, fake.clock,   fake.parking, fake.showFrame};
         TMainForm form(platform);
         form.SwitchKeybLayout->setChecked(true);
         QVERIFY(!layouts.isAvailable()); // not told yet

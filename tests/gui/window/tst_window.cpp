@@ -92,7 +92,8 @@ struct Fixture
                           fake.layouts,
                           fake.keyNames,
                           fake.clock,
-                          fake.parking};
+                          fake.parking,
+                          fake.showFrame};
         platform.reshowsMinimizedAsNewWindow = reshowsAsNewWindow;
         form = std::make_unique<TMainForm>(platform);
         about = std::make_unique<TAboutBox>(fake.shell, form.get());

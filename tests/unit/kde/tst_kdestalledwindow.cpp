@@ -101,8 +101,8 @@ private Q_SLOTS:
         LoopWatch watch;
         KdeKeyboardLayouts layouts(bus.connection());
         FakePlatform fake;
-        const Platform platform{fake.shell, fake.dialogs,  fake.tray,  fake.hotkeys,
-                                layouts,    fake.keyNames, fake.clock, fake.parking};
+        const Platform platform{fake.shell,    fake.dialogs, fake.tray,    fake.hotkeys,  layouts,
+                                fake.keyNames, fake.clock,   fake.parking, fake.showFrame};
         TMainForm form(platform);
         WindowSteps::addItemAb(form);
         // A layout chosen for the code field: its focus asks for the switch.

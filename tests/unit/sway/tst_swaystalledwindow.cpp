@@ -30,8 +30,8 @@ private Q_SLOTS:
         SwayHotkeyService hotkeys(ipc);
         SwayKeyboardLayouts layouts(ipc);
         FakePlatform fake;
-        const Platform platform{fake.shell, fake.dialogs,  fake.tray,  hotkeys,
-                                layouts,    fake.keyNames, fake.clock, fake.parking};
+        const Platform platform{fake.shell,    fake.dialogs, fake.tray,    hotkeys,       layouts,
+                                fake.keyNames, fake.clock,   fake.parking, fake.showFrame};
         TMainForm form(platform);
         WindowSteps::addItemAb(form);
 
