@@ -217,24 +217,9 @@ private:
 // them: a quick typist, a macro key.
 bool burst(XDisplay &x)
 {
-    QList<std::pair<KeyCode, bool>> keys;
-    const KeyCode control = x.keycodeFor(QStringLiteral("Control_L"));
-    const KeyCode alt = x.keycodeFor(QStringLiteral("Alt_L"));
-    const KeyCode q = x.keycodeFor(QStringLiteral("q"));
-    keys << std::pair{control, true} << std::pair{alt, true} << std::pair{q, true}
-         << std::pair{q, false} << std::pair{alt, false} << std::pair{control, false};
-    for (const char *name : {"a", "b", "c", "Return"}) {
-        const KeyCode key = x.keycodeFor(QString::fromLatin1(name));
-        keys << std::pair{key, true} << std::pair{key, false};
-    }
-    for (const auto &[key, press] : keys) {
-        if (key == 0)
-            return false;
-        xcb_test_fake_input(x.connection(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key,
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    xcb_flush(x.connection());
-    return true;
+    return x.burst(
+        {QStringLiteral("Control_L"), QStringLiteral("Alt_L")}, QStringLiteral("q"),
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("Return")});
 }
 
 QList<Window> windowsTitledTavolin(XDisplay &x, qint64 pid)

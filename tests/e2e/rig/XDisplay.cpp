@@ -514,6 +514,29 @@ bool XDisplay::tapKey(const QString &keysymName, const QStringList &modifiers)
     return ok;
 }
 
+bool XDisplay::burst(const QStringList &modifiers, const QString &key, const QStringList &keys)
+{
+    QList<std::pair<KeyCode, bool>> events;
+    for (const QString &m : modifiers)
+        events.append({keycodeFor(m), true});
+    events << std::pair{keycodeFor(key), true} << std::pair{keycodeFor(key), false};
+    for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+        events.append({keycodeFor(*it), false});
+    for (const QString &k : keys)
+        events << std::pair{keycodeFor(k), true} << std::pair{keycodeFor(k), false};
+    if (!m_conn)
+        return false;
+    for (const auto &event : std::as_const(events)) {
+        if (event.first == 0)
+            return false;
+    }
+    for (const auto &[code, press] : std::as_const(events))
+        xcb_test_fake_input(m_conn, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+    xcb_flush(m_conn);
+    return true;
+}
+
 int XDisplay::currentGroup()
 {
     Reply<xcb_xkb_get_state_reply_t> state(xcb_xkb_get_state_reply(

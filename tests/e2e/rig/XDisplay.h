@@ -102,6 +102,10 @@ public:
     // Presses the modifiers (keysym names, e.g. "Control_L"), taps the key, releases.
     // A keysym on a shifted level ("dollar", "A") gets Shift_L added.
     bool tapKey(const QString &keysymName, const QStringList &modifiers = {});
+    // The combination (`modifiers` held around `key`), then a tap of each of
+    // `keys`, sent in one go with no round trip between them: a quick typist,
+    // a macro key. False when the keymap lacks one of the keys.
+    bool burst(const QStringList &modifiers, const QString &key, const QStringList &keys);
     // XKB layout group of the core keyboard.
     int currentGroup();
     bool lockGroup(int group);
