@@ -1,5 +1,5 @@
 // The real program under the window managers of the big desktops on X11:
-// KWin (kwin_x11) and mutter, on the test's own Xvfb. Shown at the start, Esc
+// KWin (kwin_x11), mutter and GNOME Shell, on the test's own Xvfb. Shown at the start, Esc
 // hides it, the hotkey brings it back on the desktop the user is on with the
 // focus in the code field, a code and Enter start the item, and so does a
 // burst of the hotkey and a code typed with no pause. With no way back, Esc
@@ -10,8 +10,9 @@
 
 #include <QtTest>
 
-#include <xcb/xproto.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace E2E;
@@ -55,6 +56,44 @@ const QStringList kKWin{QStringLiteral("kwin_x11")};
 const QStringList kMutter{QStringLiteral("mutter"), QStringLiteral("--x11"),
                           QStringLiteral("--replace")};
 
+const QStringList kGnomeShell{QStringLiteral("gnome-shell"), QStringLiteral("--x11"),
+                              QStringLiteral("--replace")};
+
+// True while another client holds the keyboard grabbed (GNOME Shell's overview).
+bool keyboardGrabbed(XDisplay &x)
+{
+    xcb_connection_t *c = x.connection();
+    xcb_grab_keyboard_reply_t *reply =
+        xcb_grab_keyboard_reply(c,
+                                xcb_grab_keyboard(c, 0, x.root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr);
+    const bool grabbed = !reply || reply->status != XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    if (!grabbed) {
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
+    return grabbed;
+}
+
+// GNOME Shell starts in its overview, which holds the keyboard: closed with
+// Esc as a user would, once it is up. Other window managers have none.
+bool closeTheOverview(XDisplay &x, bool isGnomeShell)
+{
+    if (!isGnomeShell || !x.waitUntil([&] { return keyboardGrabbed(x); }, 5000))
+        return true;
+    return x.tapKey(QStringLiteral("Escape")) &&
+           x.waitUntil([&] { return !keyboardGrabbed(x); }, 10000);
+}
+
+// A window manager holds the keyboard a moment after a switch of desktops or
+// of the focus: no passive grab sees a key then. A user's press comes later.
+bool keyboardFree(XDisplay &x)
+{
+    return x.waitUntil([&] { return !keyboardGrabbed(x); }, 5000);
+}
+
 const QStringList kCtrlAlt = {QStringLiteral("Control_L"), QStringLiteral("Alt_L")};
 
 } // namespace
@@ -72,6 +111,7 @@ private Q_SLOTS:
         QTest::newRow("kwin_x11, no tray") << kKWin << false << QByteArray("KWin");
         QTest::newRow("mutter, tray") << kMutter << true << QByteArray("Mutter");
         QTest::newRow("mutter, no tray") << kMutter << false << QByteArray("Mutter");
+        QTest::newRow("gnome-shell, tray") << kGnomeShell << true << QByteArray("GNOME Shell");
     }
     void theMainPathUnderTheWindowManager()
     {
@@ -82,6 +122,7 @@ private Q_SLOTS:
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         QCOMPARE(x.property(x.windowManagerCheck(), "_NET_WM_NAME"), name);
+        QVERIFY(closeTheOverview(x, windowManager == kGnomeShell));
         const QString records = session.home() + QStringLiteral("/records");
         TavolinProcess tavolin(session);
         QVERIFY(tavolin.recordLaunchesIn(records));
@@ -119,6 +160,7 @@ private Q_SLOTS:
         const Window other = x.createOtherWindow();
         QVERIFY(other != 0);
         QVERIFY(session.focusWindow(other));
+        QVERIFY(keyboardFree(x));
         QVERIFY(x.tapKey(QStringLiteral("q"), kCtrlAlt));
         window = tavolin.waitForMainWindow();
         QVERIFY2(window != 0, tavolin.standardError().constData());
@@ -139,12 +181,16 @@ private Q_SLOTS:
                          return !found.isEmpty();
                      },
                      10000),
-                 tavolin.standardError().constData());
+                 qPrintable(QStringLiteral("focus in the window: %1, viewable: %2; %3")
+                                .arg(x.isSameOrAncestor(window, x.inputFocus()))
+                                .arg(x.mapState(window) == MapState::Viewable)
+                                .arg(QString::fromLocal8Bit(tavolin.standardError()))));
         QCOMPARE(found.first().arguments, QStringList{QStringLiteral("typed")});
         QVERIFY(x.waitForNotViewable(window));
 
         // The hotkey and a code at once, with no pause, from another program.
         QVERIFY(session.focusWindow(other));
+        QVERIFY(keyboardFree(x));
         QVERIFY(x.burst(kCtrlAlt, QStringLiteral("q"),
                         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                          QStringLiteral("Return")}));
