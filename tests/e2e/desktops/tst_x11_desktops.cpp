@@ -19,26 +19,6 @@ using namespace E2E;
 
 namespace {
 
-// A CARDINAL property's first value; all ones when there is none.
-quint32 cardinal(XDisplay &x, Window w, const char *name)
-{
-    const QByteArray value = x.property(w, name, XCB_ATOM_CARDINAL);
-    quint32 n = 0xFFFFFFFF;
-    if (value.size() >= 4)
-        std::memcpy(&n, value.constData(), 4);
-    return n;
-}
-
-// WM_STATE as the window manager set it: 1 normal, 3 iconic, 0 none (withdrawn).
-int wmState(XDisplay &x, Window w)
-{
-    const QByteArray state = x.property(w, "WM_STATE");
-    quint32 value = 0;
-    if (state.size() >= 4)
-        std::memcpy(&value, state.constData(), 4);
-    return int(value);
-}
-
 // The window manager that `command` starts on the test's own Xvfb, with a
 // second private bus as the system bus (mutter asks logind there), and
 // trayer as the tray host when `tray`.
@@ -141,22 +121,22 @@ private Q_SLOTS:
         // where no tray is; withdrawn either way.
         QVERIFY(x.tapKey(QStringLiteral("Escape")));
         QVERIFY(x.waitForNotViewable(window));
-        QVERIFY2(x.waitUntil([&] { return wmState(x, window) == 0; }, 5000),
-                 qPrintable(QString::number(wmState(x, window))));
+        QVERIFY2(x.waitUntil([&] { return x.wmState(window) == 0; }, 5000),
+                 qPrintable(QString::number(x.wmState(window))));
 
         // On another desktop, with another program focused there, the hotkey
         // brings it there with the focus in the code field.
         QVERIFY(session.xdotool({QStringLiteral("set_num_desktops"), QStringLiteral("2")}).ok());
         QVERIFY(x.waitUntil(
             [&] {
-                const quint32 n = cardinal(x, x.root(), "_NET_NUMBER_OF_DESKTOPS");
+                const quint32 n = x.cardinal(x.root(), "_NET_NUMBER_OF_DESKTOPS");
                 return n != 0xFFFFFFFF && n >= 2;
             },
             5000));
         const quint32 desktop = 1;
         QVERIFY(session.xdotool({QStringLiteral("set_desktop"), QString::number(desktop)}).ok());
-        QVERIFY(x.waitUntil(
-            [&] { return cardinal(x, x.root(), "_NET_CURRENT_DESKTOP") == desktop; }, 5000));
+        QVERIFY(x.waitUntil([&] { return x.cardinal(x.root(), "_NET_CURRENT_DESKTOP") == desktop; },
+                            5000));
         const Window other = x.createOtherWindow();
         QVERIFY(other != 0);
         QVERIFY(session.focusWindow(other));
@@ -165,11 +145,11 @@ private Q_SLOTS:
         window = tavolin.waitForMainWindow();
         QVERIFY2(window != 0, tavolin.standardError().constData());
         QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
-        const quint32 onDesktop = cardinal(x, window, "_NET_WM_DESKTOP");
-        QVERIFY2(onDesktop == desktop && cardinal(x, x.root(), "_NET_CURRENT_DESKTOP") == desktop,
+        const quint32 onDesktop = x.cardinal(window, "_NET_WM_DESKTOP");
+        QVERIFY2(onDesktop == desktop && x.cardinal(x.root(), "_NET_CURRENT_DESKTOP") == desktop,
                  qPrintable(QStringLiteral("on desktop %1, the user on %2")
                                 .arg(onDesktop)
-                                .arg(cardinal(x, x.root(), "_NET_CURRENT_DESKTOP"))));
+                                .arg(x.cardinal(x.root(), "_NET_CURRENT_DESKTOP"))));
 
         // Typed without giving any window the focus: the code field has it.
         QVERIFY(session.xdotool({QStringLiteral("type"), QStringLiteral("ab")}).ok());
@@ -228,14 +208,14 @@ private Q_SLOTS:
         QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
 
         QVERIFY(x.tapKey(QStringLiteral("Escape")));
-        QVERIFY2(x.waitUntil([&] { return wmState(x, window) == 3; }, 5000),
-                 qPrintable(QString::number(wmState(x, window))));
+        QVERIFY2(x.waitUntil([&] { return x.wmState(window) == 3; }, 5000),
+                 qPrintable(QString::number(x.wmState(window))));
         QVERIFY(!x.info(window).netWmState.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
 
         QVERIFY(session.xdotool({QStringLiteral("windowactivate"), QString::number(window)}).ok());
         QVERIFY(x.waitForViewable(window));
         QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
-        QCOMPARE(wmState(x, window), 1);
+        QCOMPARE(x.wmState(window), 1);
     }
 };
 

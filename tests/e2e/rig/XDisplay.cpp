@@ -15,6 +15,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace E2E {
@@ -535,6 +536,24 @@ bool XDisplay::burst(const QStringList &modifiers, const QString &key, const QSt
                             XCB_NONE, 0, 0, 0);
     xcb_flush(m_conn);
     return true;
+}
+
+std::uint32_t XDisplay::cardinal(Window window, const char *name)
+{
+    const QByteArray value = property(window, name, XCB_ATOM_CARDINAL);
+    std::uint32_t n = 0xFFFFFFFF;
+    if (value.size() >= 4)
+        std::memcpy(&n, value.constData(), 4);
+    return n;
+}
+
+int XDisplay::wmState(Window window)
+{
+    const QByteArray state = property(window, "WM_STATE");
+    std::uint32_t value = 0;
+    if (state.size() >= 4)
+        std::memcpy(&value, state.constData(), 4);
+    return int(value);
 }
 
 int XDisplay::currentGroup()

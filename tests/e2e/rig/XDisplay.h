@@ -116,6 +116,11 @@ public:
     QString atomName(std::uint32_t atom);
     std::uint32_t atom(const char *name);
     QByteArray property(Window window, const char *name, std::uint32_t type = 0);
+    // A CARDINAL property's first value (_NET_WM_DESKTOP, _NET_CURRENT_DESKTOP);
+    // all ones when there is none.
+    std::uint32_t cardinal(Window window, const char *name);
+    // WM_STATE as the window manager set it: 1 normal, 3 iconic, 0 none (withdrawn).
+    int wmState(Window window);
 
     // When the window became viewable as far as this connection saw it: the latest
     // MapNotify of the window and of its ancestors, in monotonicNs() at the moment the
