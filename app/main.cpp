@@ -1,4 +1,3 @@
-#include "AboutUnit.h"
 #include "Dialogs.h"
 #include "Exec.h"
 #include "Identity.h"
@@ -188,8 +187,6 @@ int main(int argc, char **argv)
     if (!endPending && !MainForm.LoadMinimizedSwitch->isChecked())
         MainForm.show();
     MainForm.fillCatalogue();
-    TAboutBox AboutBox(platform.bundle().shell, &MainForm);
-    MainForm.AboutBox = &AboutBox;
     if (endPending)
         MainForm.QueryEndSessionMessage();
     // Ended before the loop runs (the quit it posted may have been taken by

@@ -27,7 +27,7 @@ rig_packages=(
   dbus dbus-x11 desktop-file-utils appstream
   lintian debootstrap
   sway wtype grim
-  xdg-desktop-portal
+  xdg-desktop-portal xdg-desktop-portal-dev # the portal and its interface XML (the tests' fake)
   fuzzel bemenu # the benchmarks only: the quickest launchers, beside ours
   clang-14 libclang-rt-14-dev llvm-14
 )

@@ -151,7 +151,7 @@ public:
     QTimer *Timer1;
     QTimer *Timer2;
 
-    TAboutBox *AboutBox = nullptr; // created by the main routine after this window
+    TAboutBox *AboutBox = nullptr; // ours, made at its first opening unless given
 
     // ---- unit state (never saved) ----
     bool SettingsModified = false;

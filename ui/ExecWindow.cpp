@@ -240,8 +240,11 @@ void TMainForm::RxTrayIcon1Click()
 
 void TMainForm::btnAboutClick()
 {
-    if (!AboutBox || m_aboutOpen)
+    if (m_aboutOpen)
         return;
+    // Made at its first opening, not at start: the window comes up sooner.
+    if (!AboutBox)
+        AboutBox = new TAboutBox(m_platform.shell, this);
     // The box is ours: it hides with this window and comes back with it,
     // and stays open meanwhile.
     m_aboutOpen = true;

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegularExpression>
 
 #include <limits>
 
@@ -89,21 +88,49 @@ double FloatSpinEdit::numberFromText() const
     return valueFromText(lineEdit()->text());
 }
 
+namespace {
+
+// Whether `text` is digits, a sign, one decimal separator `point`, one
+// exponent letter with its own sign, in that order, any part left out. A
+// hand-written match: the counter validates on every refresh, and a pattern
+// would load the regular expression engine at start. Like the pattern it
+// replaces, it lets one newline end the text.
+bool hasNumberShape(QStringView text, QStringView point)
+{
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    qsizetype at = 0;
+    const qsizetype end = text.size();
+    auto digits = [&] {
+        while (at < end && text[at] >= u'0' && text[at] <= u'9')
+            ++at;
+    };
+    auto sign = [&] {
+        if (at < end && (text[at] == u'+' || text[at] == u'-'))
+            ++at;
+    };
+    sign();
+    digits();
+    if (text.sliced(at).startsWith(point)) {
+        at += point.size();
+        digits();
+    }
+    if (at < end && (text[at] == u'e' || text[at] == u'E')) {
+        ++at;
+        sign();
+        digits();
+    }
+    return at == end;
+}
+
+} // namespace
+
 QValidator::State FloatSpinEdit::validate(QString &text, int &) const
 {
-    // Digits, a sign, one decimal separator, one exponent letter (with its
-    // own sign). Any such text is accepted; one that is not a whole number
-    // yet counts as 0.
-    // The pattern is built once per separator: the counter validates on
-    // every refresh.
-    const QString point = locale().decimalPoint();
-    if (point != m_shapePoint) {
-        m_shapePoint = point;
-        m_shape =
-            QRegularExpression(QStringLiteral("^[+-]?[0-9]*(") + QRegularExpression::escape(point) +
-                               QStringLiteral("[0-9]*)?([eE][+-]?[0-9]*)?$"));
-    }
-    return m_shape.match(text).hasMatch() ? QValidator::Acceptable : QValidator::Invalid;
+    // Any text of a number's shape is accepted; one that is not a whole
+    // number yet counts as 0.
+    return hasNumberShape(text, locale().decimalPoint()) ? QValidator::Acceptable
+                                                         : QValidator::Invalid;
 }
 
 void FloatSpinEdit::fixup(QString &input) const

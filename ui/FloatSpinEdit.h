@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDoubleSpinBox>
-#include <QRegularExpression>
 
 // A decimal spin box without bounds in the locale's notation. A value is shown
 // with every digit it has and at least two decimals (0.5 shows 0.50, 0.0625
@@ -52,6 +51,4 @@ private:
 
     bool m_fixedTwo = false;
     bool m_ownBackground = false;
-    mutable QString m_shapePoint;
-    mutable QRegularExpression m_shape;
 };

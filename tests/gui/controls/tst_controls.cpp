@@ -100,6 +100,8 @@ private Q_SLOTS:
     void timersAndTray();
     void waitFieldTakesNumbersOnly_data();
     void waitFieldTakesNumbersOnly();
+    void waitFieldValidatesShape_data();
+    void waitFieldValidatesShape();
     void counterIsADisplay();
     void waitShowsItsValue_data();
     void waitShowsItsValue();
@@ -652,6 +654,74 @@ void TestControls::waitFieldTakesNumbersOnly()
     QTEST(spin->text(), "text");
     QTEST(m_fake.shell.beeps - before, "beeps");
     m_form->PageControl1->setCurrentWidget(m_form->TabSheet1);
+}
+
+// The field's validator on whole texts, in locales of three decimal
+// separators: a text of a number's shape is accepted even when it is not a
+// whole number yet; no text is left intermediate.
+void TestControls::waitFieldValidatesShape_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("state");
+    const int ok = QValidator::Acceptable;
+    const int bad = QValidator::Invalid;
+    const struct
+    {
+        const char *name;
+        const char *locale;
+        const char16_t *text;
+        int state;
+    } cases[] = {
+        {"empty", "C", u"", ok},
+        {"digits", "C", u"123", ok},
+        {"signed", "C", u"-1.5", ok},
+        {"plus", "C", u"+2", ok},
+        {"sign alone", "C", u"-", ok},
+        {"point alone", "C", u".", ok},
+        {"point first", "C", u".5", ok},
+        {"point last", "C", u"5.", ok},
+        {"exponent", "C", u"1.5e-3", ok},
+        {"capital exponent", "C", u"2E+10", ok},
+        {"exponent alone", "C", u"e", ok},
+        {"exponent sign alone", "C", u"1e-", ok},
+        {"newline at the end", "C", u"12\n", ok},
+        {"two newlines", "C", u"12\n\n", bad},
+        {"newline inside", "C", u"1\n2", bad},
+        {"two points", "C", u"1.2.3", bad},
+        {"two signs", "C", u"+-1", bad},
+        {"sign after digits", "C", u"1-", bad},
+        {"two exponents", "C", u"1e2e3", bad},
+        {"point in exponent", "C", u"1e2.5", bad},
+        {"letter", "C", u"1a", bad},
+        {"space", "C", u" 1", bad},
+        {"group separator", "C", u"1,000", bad},
+        {"other locale's point", "C", u"1,5", bad},
+        {"Arabic-Indic digit", "C", u"\u0661", bad},
+        {"comma point", "de_DE", u"1,5", ok},
+        {"comma point and exponent", "de_DE", u"-1,5E3", ok},
+        {"dot in a comma locale", "de_DE", u"1.5", bad},
+        {"Arabic point", "ar_EG", u"1\u066b5", ok},
+        {"dot in an Arabic locale", "ar_EG", u"1.5", bad},
+    };
+    for (const auto &c : cases) {
+        QTest::newRow(c.name) << QString::fromLatin1(c.locale) << QString::fromUtf16(c.text)
+                              << c.state;
+    }
+}
+
+void TestControls::waitFieldValidatesShape()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    FloatSpinEdit spin;
+    spin.setLocale(QLocale(locale));
+    if (locale == QLatin1String("ar_EG"))
+        QCOMPARE(spin.locale().decimalPoint(), QStringLiteral("\u066b"));
+    QString input = text;
+    int pos = int(input.size());
+    QTEST(int(spin.validate(input, pos)), "state");
+    QCOMPARE(input, text);
 }
 
 void TestControls::counterIsADisplay()

@@ -253,6 +253,7 @@ private Q_SLOTS:
     void firstShowingIsCentred();
     void stayOnTop();
     void aboutBoxHidesAndReturnsWithWindow();
+    void aboutBoxIsMadeAtFirstOpening();
     void linkOpensProgramPage();
     void withoutTrayOrHotkeyTheTaskbarKeepsTheWindow_data();
     void withoutTrayOrHotkeyTheTaskbarKeepsTheWindow();
@@ -1071,6 +1072,32 @@ void TestWindow::aboutBoxHidesAndReturnsWithWindow()
     f.form->Open1Click();
     QVERIFY(!f.about->isVisible());
     QCOMPARE(f.fake.dialogs.execs.size(), 1);
+}
+
+// A window given no About box makes its own when it is first asked for,
+// owned by the window, and opens the same one again later.
+void TestWindow::aboutBoxIsMadeAtFirstOpening()
+{
+    FakePlatform fake;
+    TMainForm form(fake.bundle());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(!form.findChild<TAboutBox *>());
+
+    QList<QDialog *> opened;
+    fake.dialogs.onExec = [&](QDialog &d) {
+        opened << &d;
+        return 0;
+    };
+    QTest::mouseClick(form.btnAbout, Qt::LeftButton);
+    QTest::mouseClick(form.btnAbout, Qt::LeftButton);
+
+    QCOMPARE(fake.dialogs.execs, QStringList({u"AboutBox"_s, u"AboutBox"_s}));
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.at(0), opened.at(1));
+    QCOMPARE(opened.at(0), form.AboutBox);
+    QCOMPARE(opened.at(0)->parentWidget(), &form);
+    QCOMPARE(form.findChildren<TAboutBox *>().size(), 1);
 }
 
 void TestWindow::linkOpensProgramPage()

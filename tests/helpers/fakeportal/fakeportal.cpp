@@ -1,6 +1,12 @@
 // The desktop's side of the GlobalShortcuts portal, as a test needs it: the
 // portal frontend (xdg-desktop-portal) hands it the sessions and bindings our
-// program asks for, and the test plays the user on a control interface:
+// program asks for, and the test plays the user on a control interface. The
+// backend's interfaces (org.freedesktop.impl.portal.GlobalShortcuts and
+// .Session) are read from the XML xdg-desktop-portal installs: a call is
+// answered only with the described signature, and the vardicts' documented
+// keys (a shortcut's "description" and "preferred_trigger", CreateSession's
+// "shortcuts") must have their documented types, else the call fails (2) and
+// the fake says why on its standard error.
 //
 // As desktops do, it keeps the trigger a shortcut id got the first time it was
 // bound, and gives that one, not the preferred one, when the id comes again.
@@ -21,11 +27,12 @@
 // Without it, as later portals do, CreateSession binds nothing.
 //
 // It owns org.freedesktop.impl.portal.desktop.tavolintest.
+#include "DescribedObject.h"
+#include "PortalShortcut.h"
+
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -35,57 +42,58 @@
 #include <QObject>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
-struct Shortcut
-{
-    QString id;
-    QVariantMap properties;
-};
-using ShortcutList = QList<Shortcut>;
-Q_DECLARE_METATYPE(Shortcut)
-Q_DECLARE_METATYPE(ShortcutList)
+namespace {
 
-QDBusArgument &operator<<(QDBusArgument &argument, const Shortcut &shortcut)
+const QString ShortcutsInterface = QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts");
+const QString SessionInterface = QStringLiteral("org.freedesktop.impl.portal.Session");
+const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString ShortcutList = QStringLiteral("a(sa{sv})");
+
+void complain(const QString &what)
 {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
+    std::fprintf(stderr, "fakeportal: %s\n", qPrintable(what));
 }
 
-const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcut)
+// Reads an a(sa{sv}) value; nothing when it has another type, or a property
+// with a documented name has another type than the documented "s".
+std::optional<QList<PortalShortcut>> readShortcuts(const QVariant &value)
 {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
+    if (DescribedObject::signatureOf({value}) != ShortcutList) {
+        complain(QStringLiteral("shortcuts of type %1, not %2")
+                     .arg(DescribedObject::signatureOf({value}), ShortcutList));
+        return std::nullopt;
+    }
+    QList<PortalShortcut> list;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        PortalShortcut s;
+        argument.beginStructure();
+        argument >> s.id >> s.properties;
+        argument.endStructure();
+        for (const char *key : {"description", "preferred_trigger"}) {
+            const QString name = QString::fromLatin1(key);
+            if (s.properties.contains(name) &&
+                s.properties.value(name).metaType() != QMetaType::fromType<QString>()) {
+                complain(QStringLiteral("shortcut %1: %2 is not a string").arg(s.id, name));
+                return std::nullopt;
+            }
+        }
+        list.append(s);
+    }
+    argument.endArray();
+    return list;
 }
 
-class Desktop;
+} // namespace
 
-// One session's object on the backend side; the frontend closes it here.
-class Session : public QObject
+class Desktop
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.Session")
 public:
-    Session(Desktop &desktop, const QString &path) : m_desktop(desktop), m_path(path) {}
-public Q_SLOTS:
-    void Close();
-Q_SIGNALS:
-    void Closed();
-
-private:
-    Desktop &m_desktop;
-    QString m_path;
-};
-
-class Desktop : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.GlobalShortcuts")
-    Q_PROPERTY(uint version READ version)
-public:
+    using Answer = DescribedObject::Answer;
     struct Bound
     {
         QString id;
@@ -93,7 +101,7 @@ public:
     };
     struct Open
     {
-        Session *object = nullptr;
+        std::shared_ptr<DescribedObject> object;
         QList<Bound> bound;
         QString frontend; // the portal frontend that made it, by unique name
     };
@@ -105,72 +113,146 @@ public:
     bool bindsAtCreation = false;
     uint settingsOpened = 0;
 
-    Desktop()
-        : m_watcher(QString(), QDBusConnection::sessionBus(),
+    Desktop(const QString &shortcutsXml, const QString &sessionXml)
+        : m_object(shortcutsXml, {ShortcutsInterface}), m_sessionXml(sessionXml),
+          m_watcher(QString(), QDBusConnection::sessionBus(),
                     QDBusServiceWatcher::WatchForUnregistration)
     {
-        connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-                [this](const QString &frontend) {
-                    m_watcher.removeWatchedService(frontend);
-                    const QStringList paths = sessions.keys();
-                    for (const QString &path : paths) {
-                        if (sessions.value(path).frontend == frontend)
-                            closed(path);
-                    }
-                });
+        m_object.setProperty(ShortcutsInterface, QStringLiteral("version"), 1u);
+        serve(m_object, ShortcutsInterface, "CreateSession",
+              [this](const QDBusMessage &call) { return createSession(call); });
+        serve(m_object, ShortcutsInterface, "BindShortcuts",
+              [this](const QDBusMessage &call) { return bindShortcuts(call); });
+        serve(m_object, ShortcutsInterface, "ListShortcuts", [this](const QDBusMessage &call) {
+            const QString path = call.arguments().value(1).value<QDBusObjectPath>().path();
+            return answer(0, listed(sessions.value(path).bound));
+        });
+        // A session lives as long as the frontend that asked for it.
+        QObject::connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered,
+                         [this](const QString &frontend) {
+                             m_watcher.removeWatchedService(frontend);
+                             const QStringList paths = sessions.keys();
+                             for (const QString &path : paths) {
+                                 if (sessions.value(path).frontend == frontend)
+                                     closed(path);
+                             }
+                         });
     }
 
-    uint version() const { return 1; }
+    DescribedObject &object() { return m_object; }
 
-    void closed(const QString &path)
+    void activated(const QString &session, const QString &id)
     {
-        const Open open = sessions.take(path);
-        if (open.object) {
-            QDBusConnection::sessionBus().unregisterObject(path);
-            open.object->deleteLater();
+        const QVariantMap options{
+            {QStringLiteral("activation_token"), QStringLiteral("token-%1").arg(++tokens)}};
+        m_object.emitSignal(PortalPath, ShortcutsInterface, QStringLiteral("Activated"),
+                            {QVariant::fromValue(QDBusObjectPath(session)), id,
+                             qulonglong(QDateTime::currentMSecsSinceEpoch()), options});
+    }
+
+private:
+    static void serve(DescribedObject &object, const QString &interface, const char *method,
+                      DescribedObject::Handler handler)
+    {
+        if (!object.handle(interface, QString::fromLatin1(method), std::move(handler))) {
+            complain(QStringLiteral("%1 is not described").arg(QString::fromLatin1(method)));
+            std::exit(1);
         }
     }
 
-public Q_SLOTS:
-    uint CreateSession(const QDBusObjectPath &, const QDBusObjectPath &session, const QString &,
-                       const QVariantMap &options, QVariantMap &results)
+    // (u response, a{sv} results), with the documented "shortcuts" result.
+    static Answer answer(uint response, const QList<PortalShortcut> &shortcuts)
     {
-        auto *object = new Session(*this, session.path());
-        QDBusConnection::sessionBus().registerObject(session.path(), object,
-                                                     QDBusConnection::ExportAllSlots |
-                                                         QDBusConnection::ExportAllSignals);
-        // A session lives as long as the frontend that asked for it.
-        const QString frontend = message().service();
+        const QVariant list = QVariant::fromValue(shortcuts);
+        const QVariantMap results{{QStringLiteral("shortcuts"), list}};
+        return Answer{{response, results}};
+    }
+    static Answer failed() { return Answer{{2u, QVariantMap()}}; }
+
+    static QList<PortalShortcut> listed(const QList<Bound> &bound)
+    {
+        QList<PortalShortcut> list;
+        for (const Bound &b : bound)
+            list.append({b.id, {{QStringLiteral("trigger_description"), b.trigger}}});
+        return list;
+    }
+
+    Answer createSession(const QDBusMessage &call)
+    {
+        const QVariantList args = call.arguments();
+        const QString path = args.value(1).value<QDBusObjectPath>().path();
+        const QVariantMap options = qdbus_cast<QVariantMap>(args.value(3));
+        const QString key = QStringLiteral("shortcuts");
+        std::optional<QList<PortalShortcut>> asked = QList<PortalShortcut>();
+        if (options.contains(key))
+            asked = readShortcuts(options.value(key));
+        if (!asked)
+            return failed();
+        auto object =
+            std::make_shared<DescribedObject>(m_sessionXml, QStringList{SessionInterface});
+        object->setProperty(SessionInterface, QStringLiteral("version"), 1u);
+        serve(*object, SessionInterface, "Close", [this, path](const QDBusMessage &) {
+            if (const auto it = sessions.constFind(path); it != sessions.cend())
+                it->object->emitSignal(path, SessionInterface, QStringLiteral("Closed"), {});
+            closed(path);
+            return Answer{};
+        });
+        if (!QDBusConnection::sessionBus().registerVirtualObject(path, object.get())) {
+            complain(QStringLiteral("cannot serve the session ") + path);
+            return failed();
+        }
+        const QString frontend = call.service();
         if (!m_watcher.watchedServices().contains(frontend))
             m_watcher.addWatchedService(frontend);
-        sessions.insert(session.path(), Open{object, {}, frontend});
+        Open &open = sessions[path];
+        open = Open{object, {}, frontend};
+        if (!bindsAtCreation) // As desktops do: what the application bound before (none here).
+            return answer(0, {});
+        const QList<PortalShortcut> given = bind(open, *asked, true);
+        remember(open);
+        return answer(0, given);
+    }
+
+    Answer bindShortcuts(const QDBusMessage &call)
+    {
+        const uint code = nextCode;
+        const bool keep = keepNext;
+        nextCode = 0;
+        keepNext = true;
+        const QVariantList args = call.arguments();
+        const std::optional<QList<PortalShortcut>> shortcuts = readShortcuts(args.value(2));
+        if (!shortcuts)
+            return failed();
+        auto it = sessions.find(args.value(1).value<QDBusObjectPath>().path());
+        if (it == sessions.end())
+            return failed();
         if (bindsAtCreation) {
-            const ShortcutList asked =
-                qdbus_cast<ShortcutList>(options.value(QStringLiteral("shortcuts")));
-            Open &open = sessions[session.path()];
-            results = {{QStringLiteral("shortcuts"), QVariant::fromValue(bind(open, asked, true))}};
-            remember(open);
-            return 0;
+            ++settingsOpened;
+            return answer(code, listed(it->bound));
         }
-        // As desktops do: the shortcuts the application bound before (none here).
-        results = {{QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutList())}};
-        return 0;
+        Open trial{it->object, {}, it->frontend};
+        const QList<PortalShortcut> given = bind(trial, *shortcuts, keep);
+        if (code == 0) {
+            it->bound = trial.bound;
+            remember(trial);
+        }
+        return answer(code, given);
     }
 
     // Binds the shortcuts to the session (each keeps the trigger its id got
     // first) and gives them as the portal answers them; remember() keeps the
     // triggers once the binding stands.
-    ShortcutList bind(Open &open, const ShortcutList &shortcuts, bool give)
+    QList<PortalShortcut> bind(Open &open, const QList<PortalShortcut> &shortcuts, bool give)
     {
-        ShortcutList given;
-        for (const Shortcut &s : shortcuts) {
+        QList<PortalShortcut> given;
+        for (const PortalShortcut &s : shortcuts) {
             const QString trigger = remembered.value(
                 s.id, s.properties.value(QStringLiteral("preferred_trigger")).toString());
             open.bound.append({s.id, trigger});
             if (give)
                 given.append({s.id,
                               {{QStringLiteral("description"),
-                                s.properties.value(QStringLiteral("description"))},
+                                s.properties.value(QStringLiteral("description"), QString())},
                                {QStringLiteral("trigger_description"), trigger}}});
         }
         return given;
@@ -181,58 +263,21 @@ public Q_SLOTS:
             remembered.insert(b.id, b.trigger);
     }
 
-    uint BindShortcuts(const QDBusObjectPath &, const QDBusObjectPath &session,
-                       const ShortcutList &shortcuts, const QString &, const QVariantMap &,
-                       QVariantMap &results)
+    void closed(const QString &path)
     {
-        const uint code = nextCode;
-        const bool keep = keepNext;
-        nextCode = 0;
-        keepNext = true;
-        auto it = sessions.find(session.path());
-        if (it == sessions.end())
-            return 2;
-        if (bindsAtCreation) {
-            ++settingsOpened;
-            ShortcutList list;
-            for (const Bound &b : it->bound)
-                list.append({b.id, {{QStringLiteral("trigger_description"), b.trigger}}});
-            results = {{QStringLiteral("shortcuts"), QVariant::fromValue(list)}};
-            return code;
+        const Open open = sessions.take(path);
+        if (open.object) {
+            QDBusConnection::sessionBus().unregisterObject(path);
+            // The call being answered may be the session's own Close.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [object = open.object] {}, Qt::QueuedConnection);
         }
-        Open trial{it->object, {}, it->frontend};
-        const ShortcutList given = bind(trial, shortcuts, keep);
-        if (code == 0) {
-            it->bound = trial.bound;
-            remember(trial);
-        }
-        results = {{QStringLiteral("shortcuts"), QVariant::fromValue(given)}};
-        return code;
     }
 
-    uint ListShortcuts(const QDBusObjectPath &, const QDBusObjectPath &session,
-                       QVariantMap &results)
-    {
-        ShortcutList list;
-        for (const Bound &b : sessions.value(session.path()).bound)
-            list.append({b.id, {{QStringLiteral("trigger_description"), b.trigger}}});
-        results = {{QStringLiteral("shortcuts"), QVariant::fromValue(list)}};
-        return 0;
-    }
-
-private:
+    DescribedObject m_object;
+    QString m_sessionXml;
     QDBusServiceWatcher m_watcher;
-
-Q_SIGNALS:
-    void Activated(const QDBusObjectPath &session, const QString &shortcut, qulonglong timestamp,
-                   const QVariantMap &options);
 };
-
-void Session::Close()
-{
-    Q_EMIT Closed();
-    m_desktop.closed(m_path);
-}
 
 class Control : public QObject
 {
@@ -253,20 +298,16 @@ public Q_SLOTS:
     }
     uint Press(const QString &trigger)
     {
-        uint hits = 0;
+        QList<std::pair<QString, QString>> hit; // session, shortcut id
         for (auto it = m_desktop.sessions.cbegin(); it != m_desktop.sessions.cend(); ++it) {
             for (const Desktop::Bound &b : it->bound) {
-                if (b.trigger != trigger)
-                    continue;
-                const QVariantMap options{{QStringLiteral("activation_token"),
-                                           QStringLiteral("token-%1").arg(++m_desktop.tokens)}};
-                Q_EMIT m_desktop.Activated(QDBusObjectPath(it.key()), b.id,
-                                           qulonglong(QDateTime::currentMSecsSinceEpoch()),
-                                           options);
-                ++hits;
+                if (b.trigger == trigger)
+                    hit.append({it.key(), b.id});
             }
         }
-        return hits;
+        for (const auto &[session, id] : hit)
+            m_desktop.activated(session, id);
+        return uint(hit.size());
     }
     uint SettingsOpened() const { return m_desktop.settingsOpened; }
     void Refuse(uint code, bool keep)
@@ -282,16 +323,25 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qDBusRegisterMetaType<Shortcut>();
-    qDBusRegisterMetaType<ShortcutList>();
-    Desktop desktop;
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+    const QString dir = QStringLiteral(TAVOLIN_PORTAL_INTERFACES);
+    const QString shortcutsXml =
+        DescribedObject::readXml(dir + QLatin1Char('/') + ShortcutsInterface + u".xml");
+    const QString sessionXml =
+        DescribedObject::readXml(dir + QLatin1Char('/') + SessionInterface + u".xml");
+    if (shortcutsXml.isEmpty() || sessionXml.isEmpty()) {
+        std::fprintf(stderr, "fakeportal: cannot read the portal's interface XML in %s\n",
+                     qPrintable(dir));
+        return 1;
+    }
+    Desktop desktop(shortcutsXml, sessionXml);
     desktop.bindsAtCreation = app.arguments().contains(QStringLiteral("--binds-at-creation"));
     Control control(desktop);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const auto all = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                     QDBusConnection::ExportAllProperties;
-    if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &desktop, all) ||
-        !bus.registerObject(QStringLiteral("/control"), &control, all) ||
+    if (!bus.registerVirtualObject(PortalPath, &desktop.object()) ||
+        !bus.registerObject(QStringLiteral("/control"), &control,
+                            QDBusConnection::ExportAllSlots) ||
         !bus.registerService(QStringLiteral("org.freedesktop.impl.portal.desktop.tavolintest"))) {
         std::fputs("fakeportal: cannot take the bus name\n", stderr);
         return 1;
