@@ -102,16 +102,6 @@ bool takesFocus(XDisplay &x, Window w)
     return !(flags & 1) || input != 0;
 }
 
-// WM_STATE as the window manager set it: 1 normal, 3 iconic, 0 none (withdrawn).
-int wmState(XDisplay &x, Window w)
-{
-    const QByteArray state = x.property(w, "WM_STATE");
-    quint32 value = 0;
-    if (state.size() >= 4)
-        std::memcpy(&value, state.constData(), 4);
-    return int(value);
-}
-
 // A desktop with a tray host under the window manager that `command` starts.
 XSession::Options desktopUnder(const QStringList &command)
 {
@@ -143,16 +133,6 @@ struct HiddenStart
                                  : session.errorString();
     }
 };
-
-// A CARDINAL property's first value; all ones when there is none.
-quint32 cardinal(XDisplay &x, Window w, const char *name)
-{
-    const QByteArray value = x.property(w, name, XCB_ATOM_CARDINAL);
-    quint32 n = 0xFFFFFFFF;
-    if (value.size() >= 4)
-        std::memcpy(&n, value.constData(), 4);
-    return n;
-}
 
 // Starts the program hidden with Ctrl+Alt+Q as its hotkey and one item, `code`,
 // that starts the recorder with `param`, its launches noted in `records`; true
@@ -217,24 +197,9 @@ private:
 // them: a quick typist, a macro key.
 bool burst(XDisplay &x)
 {
-    QList<std::pair<KeyCode, bool>> keys;
-    const KeyCode control = x.keycodeFor(QStringLiteral("Control_L"));
-    const KeyCode alt = x.keycodeFor(QStringLiteral("Alt_L"));
-    const KeyCode q = x.keycodeFor(QStringLiteral("q"));
-    keys << std::pair{control, true} << std::pair{alt, true} << std::pair{q, true}
-         << std::pair{q, false} << std::pair{alt, false} << std::pair{control, false};
-    for (const char *name : {"a", "b", "c", "Return"}) {
-        const KeyCode key = x.keycodeFor(QString::fromLatin1(name));
-        keys << std::pair{key, true} << std::pair{key, false};
-    }
-    for (const auto &[key, press] : keys) {
-        if (key == 0)
-            return false;
-        xcb_test_fake_input(x.connection(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key,
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    xcb_flush(x.connection());
-    return true;
+    return x.burst(
+        {QStringLiteral("Control_L"), QStringLiteral("Alt_L")}, QStringLiteral("q"),
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("Return")});
 }
 
 QList<Window> windowsTitledTavolin(XDisplay &x, qint64 pid)
@@ -335,7 +300,7 @@ private Q_SLOTS:
         XDisplay &x = session.x();
         TavolinProcess &tavolin = start.tavolin;
         const KeyCode q = x.keycodeFor(QStringLiteral("q"));
-        const auto desktopOf = [&](Window w) { return cardinal(x, w, "_NET_WM_DESKTOP"); };
+        const auto desktopOf = [&](Window w) { return x.cardinal(w, "_NET_WM_DESKTOP"); };
         const auto anyMainWindow = [&] {
             const QList<Window> all =
                 x.findWindows({QStringLiteral("Tavolin"), QString(), tavolin.pid(), false});
@@ -345,7 +310,7 @@ private Q_SLOTS:
             QVERIFY(
                 session.xdotool({QStringLiteral("set_desktop"), QString::number(desktop)}).ok());
             QVERIFY(x.waitUntil(
-                [&] { return cardinal(x, x.root(), "_NET_CURRENT_DESKTOP") == quint32(desktop); },
+                [&] { return x.cardinal(x.root(), "_NET_CURRENT_DESKTOP") == quint32(desktop); },
                 5000));
             // JWM keeps the keyboard a moment after a switch of desktops: no
             // grab sees a key then. A user's press comes later.
@@ -362,7 +327,7 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("desktop %1, the window's WM_STATE %2, on "
                                                "desktop %3, map state %4")
                                     .arg(desktop)
-                                    .arg(wmState(x, anyMainWindow()))
+                                    .arg(x.wmState(anyMainWindow()))
                                     .arg(desktopOf(anyMainWindow()))
                                     .arg(int(x.mapState(anyMainWindow())))));
             QCOMPARE(desktopOf(window), quint32(desktop));
@@ -408,7 +373,7 @@ private Q_SLOTS:
         Window window = summon();
         QVERIFY2(window, tavolin.standardError().constData());
         QVERIFY(x.tapKey(QStringLiteral("Escape")));
-        QVERIFY(x.waitUntil([&] { return wmState(x, window) == 3; }, 5000)); // parked
+        QVERIFY(x.waitUntil([&] { return x.wmState(window) == 3; }, 5000)); // parked
 
         const Window oldCheck = x.windowManagerCheck();
         jwm->kill();
@@ -424,7 +389,7 @@ private Q_SLOTS:
         QVERIFY(x.tapKey(QStringLiteral("Escape")));
         // IceWM would offer an iconic window in its Alt+Tab: withdrawn there.
         QVERIFY(x.waitUntil([&] { return x.mapState(window) != MapState::Viewable; }, 5000));
-        QVERIFY(x.waitUntil([&] { return wmState(x, window) == 0; }, 5000));
+        QVERIFY(x.waitUntil([&] { return x.wmState(window) == 0; }, 5000));
         QVERIFY2(summon(), tavolin.standardError().constData());
         QVERIFY(tavolin.isRunning());
     }
@@ -506,7 +471,7 @@ private Q_SLOTS:
             QVERIFY2(window != 0, tavolin.standardError().constData());
             QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
             // Back on the screen, it is an ordinary window again.
-            QCOMPARE(wmState(x, window), 1);
+            QCOMPARE(x.wmState(window), 1);
             QVERIFY(takesFocus(x, window));
             QVERIFY(!x.info(window).netWmState.contains(skipTaskbar));
             QVERIFY(!x.info(window).netWmState.contains(skipPager));
@@ -517,14 +482,14 @@ private Q_SLOTS:
                 QVERIFY2(x.waitUntil(
                              [&] {
                                  const QStringList states = x.info(window).netWmState;
-                                 return wmState(x, window) == 3 && states.contains(skipTaskbar) &&
+                                 return x.wmState(window) == 3 && states.contains(skipTaskbar) &&
                                         states.contains(skipPager);
                              },
                              5000),
                          qPrintable(x.info(window).netWmState.join(u' ')));
                 QVERIFY(!takesFocus(x, window));
             } else {
-                QVERIFY(x.waitUntil([&] { return wmState(x, window) == 0; }, 5000));
+                QVERIFY(x.waitUntil([&] { return x.wmState(window) == 0; }, 5000));
             }
 
             // The window manager's switcher passes it by.

@@ -38,13 +38,6 @@ bool inTaskbar(XDisplay &x, Window w)
            !x.info(w).netWmState.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s);
 }
 
-// WM_STATE as the window manager set it: 1 normal, 3 iconic, 0 none (withdrawn).
-int wmState(XDisplay &x, Window w)
-{
-    const QByteArray state = x.property(w, "WM_STATE");
-    return state.size() >= 4 ? int(*reinterpret_cast<const quint32 *>(state.constData())) : 0;
-}
-
 // The main window of the pid whatever its map state; 0 when there is none.
 Window mainWindow(XDisplay &x, qint64 pid)
 {
@@ -182,11 +175,11 @@ void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
     const bool iconic = x.waitUntil(
         [&] {
             window = mainWindow(x, tavolin.pid());
-            return window && wmState(x, window) == 3 && managedWindows(x).contains(window);
+            return window && x.wmState(window) == 3 && managedWindows(x).contains(window);
         },
         10000);
     QVERIFY2(iconic, qPrintable(u"window %1, WM_STATE %2"_s.arg(window).arg(
-                                    window ? wmState(x, window) : -1) +
+                                    window ? x.wmState(window) : -1) +
                                 said(tavolin)));
     QVERIFY(x.info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s));
     QVERIFY(tavolin.isRunning());
@@ -203,8 +196,8 @@ void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
     // The tray host goes (the panel crashes): the window comes back to the
     // taskbar at once, iconic, where the user finds it.
     QVERIFY(killTrayer(session, trayer));
-    QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && wmState(x, window) == 3; }, 5000),
-             qPrintable(u"WM_STATE %1"_s.arg(wmState(x, window)) + said(tavolin)));
+    QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && x.wmState(window) == 3; }, 5000),
+             qPrintable(u"WM_STATE %1"_s.arg(x.wmState(window)) + said(tavolin)));
 
     // And back to the tray when a host returns.
     trayer = startTrayer(session);
@@ -316,8 +309,8 @@ void TestReach::theTrayHostLeavingLeavesTheWindowReachable()
 
     QVERIFY(killTrayer(session, trayer));
     if (where == u"hidden") {
-        QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && wmState(x, window) == 3; }, 5000),
-                 qPrintable(u"WM_STATE %1"_s.arg(wmState(x, window)) + said(tavolin)));
+        QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && x.wmState(window) == 3; }, 5000),
+                 qPrintable(u"WM_STATE %1"_s.arg(x.wmState(window)) + said(tavolin)));
         QVERIFY(tavolin.isRunning());
         return;
     }
@@ -331,8 +324,8 @@ void TestReach::theTrayHostLeavingLeavesTheWindowReachable()
     }
     // Left with Esc, it waits in the taskbar: nothing else would bring it back.
     QVERIFY(session.key(window, {u"Escape"_s}));
-    QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && wmState(x, window) == 3; }, 5000),
-             qPrintable(u"WM_STATE %1"_s.arg(wmState(x, window)) + said(tavolin)));
+    QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && x.wmState(window) == 3; }, 5000),
+             qPrintable(u"WM_STATE %1"_s.arg(x.wmState(window)) + said(tavolin)));
     QVERIFY(tavolin.isRunning());
 }
 

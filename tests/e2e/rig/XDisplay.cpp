@@ -15,6 +15,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace E2E {
@@ -512,6 +513,47 @@ bool XDisplay::tapKey(const QString &keysymName, const QStringList &modifiers)
     for (auto it = mods.crbegin(); it != mods.crend(); ++it)
         ok = fakeKey(*it, false) && ok;
     return ok;
+}
+
+bool XDisplay::burst(const QStringList &modifiers, const QString &key, const QStringList &keys)
+{
+    QList<std::pair<KeyCode, bool>> events;
+    for (const QString &m : modifiers)
+        events.append({keycodeFor(m), true});
+    events << std::pair{keycodeFor(key), true} << std::pair{keycodeFor(key), false};
+    for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+        events.append({keycodeFor(*it), false});
+    for (const QString &k : keys)
+        events << std::pair{keycodeFor(k), true} << std::pair{keycodeFor(k), false};
+    if (!m_conn)
+        return false;
+    for (const auto &event : std::as_const(events)) {
+        if (event.first == 0)
+            return false;
+    }
+    for (const auto &[code, press] : std::as_const(events))
+        xcb_test_fake_input(m_conn, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+    xcb_flush(m_conn);
+    return true;
+}
+
+std::uint32_t XDisplay::cardinal(Window window, const char *name)
+{
+    const QByteArray value = property(window, name, XCB_ATOM_CARDINAL);
+    std::uint32_t n = 0xFFFFFFFF;
+    if (value.size() >= 4)
+        std::memcpy(&n, value.constData(), 4);
+    return n;
+}
+
+int XDisplay::wmState(Window window)
+{
+    const QByteArray state = property(window, "WM_STATE");
+    std::uint32_t value = 0;
+    if (state.size() >= 4)
+        std::memcpy(&value, state.constData(), 4);
+    return int(value);
 }
 
 int XDisplay::currentGroup()

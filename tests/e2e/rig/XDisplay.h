@@ -102,6 +102,10 @@ public:
     // Presses the modifiers (keysym names, e.g. "Control_L"), taps the key, releases.
     // A keysym on a shifted level ("dollar", "A") gets Shift_L added.
     bool tapKey(const QString &keysymName, const QStringList &modifiers = {});
+    // The combination (`modifiers` held around `key`), then a tap of each of
+    // `keys`, sent in one go with no round trip between them: a quick typist,
+    // a macro key. False when the keymap lacks one of the keys.
+    bool burst(const QStringList &modifiers, const QString &key, const QStringList &keys);
     // XKB layout group of the core keyboard.
     int currentGroup();
     bool lockGroup(int group);
@@ -112,6 +116,11 @@ public:
     QString atomName(std::uint32_t atom);
     std::uint32_t atom(const char *name);
     QByteArray property(Window window, const char *name, std::uint32_t type = 0);
+    // A CARDINAL property's first value (_NET_WM_DESKTOP, _NET_CURRENT_DESKTOP);
+    // all ones when there is none.
+    std::uint32_t cardinal(Window window, const char *name);
+    // WM_STATE as the window manager set it: 1 normal, 3 iconic, 0 none (withdrawn).
+    int wmState(Window window);
 
     // When the window became viewable as far as this connection saw it: the latest
     // MapNotify of the window and of its ancestors, in monotonicNs() at the moment the

@@ -69,6 +69,15 @@ XSession::XSession(const Options &options)
     }
     if (!startServer(options.screen) || !startBus())
         return;
+    if (options.systemBus) {
+        const QString folder = m_dir->path() + QStringLiteral("/system-bus");
+        QString error;
+        if (!makeDir(folder, privateDir) ||
+            !startPrivateBus(m_systemBus, folder, folder, &m_systemBusAddress, &error)) {
+            fail(QStringLiteral("the system bus: ") + error);
+            return;
+        }
+    }
     m_x = std::make_unique<XDisplay>(m_display);
     if (!m_x->isConnected()) {
         fail(QStringLiteral("cannot connect to ") + m_display);
@@ -97,6 +106,7 @@ XSession::~XSession()
     stop(m_windowManager);
     m_x.reset();
     stop(m_bus);
+    stop(m_systemBus);
     stop(m_server);
 }
 
@@ -139,6 +149,8 @@ QProcessEnvironment XSession::env() const
     env.insert(QStringLiteral("DISPLAY"), m_display);
     if (!m_busAddress.isEmpty())
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    if (!m_systemBusAddress.isEmpty())
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemBusAddress);
     env.insert(QStringLiteral("HOME"), home());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
@@ -357,7 +369,7 @@ bool XSession::click(Window window, int button, int x, int y)
 QList<qint64> XSession::processIds() const
 {
     QList<qint64> ids;
-    for (const QProcess *p : {&m_server, &m_bus, &m_windowManager, &m_trayHost}) {
+    for (const QProcess *p : {&m_server, &m_bus, &m_systemBus, &m_windowManager, &m_trayHost}) {
         if (p->processId() > 0)
             ids.append(p->processId());
     }

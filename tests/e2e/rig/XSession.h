@@ -49,6 +49,9 @@ public:
         bool trayHost = false; // trayer, an XEmbed tray host
         QString layouts;       // for setxkbmap -layout, e.g. "us,ru,de"; empty: none
         QString screen = QStringLiteral("1280x1024x24");
+        // A second private bus, named by DBUS_SYSTEM_BUS_ADDRESS in env(): mutter
+        // asks logind on the system bus and does not start without one.
+        bool systemBus = false;
     };
 
     enum Feature { None = 0, WindowManager = 1, TrayHost = 2, Desktop = WindowManager | TrayHost };
@@ -66,6 +69,7 @@ public:
 
     QString display() const { return m_display; } // ":N"
     QString busAddress() const { return m_busAddress; }
+    QString systemBusAddress() const { return m_systemBusAddress; } // empty: none
     // The session bus ends and a new one starts at the same address, as
     // when a desktop's bus daemon is restarted.
     bool restartBus();
@@ -130,6 +134,8 @@ private:
     // Started in this order and stopped in reverse; helpers come last.
     QProcess m_server;
     QProcess m_bus;
+    QProcess m_systemBus;
+    QString m_systemBusAddress;
     QProcess m_windowManager;
     QProcess m_trayHost;
     std::list<std::unique_ptr<QProcess>> m_background;

@@ -13,16 +13,6 @@
 using namespace E2E;
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-int wmState(XDisplay &x, Window w)
-{
-    const QByteArray state = x.property(w, "WM_STATE");
-    return state.size() >= 4 ? int(*reinterpret_cast<const quint32 *>(state.constData())) : 0;
-}
-
-} // namespace
-
 class TestStalledBus : public QObject
 {
     Q_OBJECT
@@ -73,7 +63,7 @@ private Q_SLOTS:
                          [&] {
                              for (Window w :
                                   x.findWindows({u"Tavolin"_s, QString(), tavolin.pid(), false}))
-                                 if (wmState(x, w) == 3)
+                                 if (x.wmState(w) == 3)
                                      window = w;
                              return window != 0;
                          },
