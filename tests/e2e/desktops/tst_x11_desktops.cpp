@@ -74,6 +74,25 @@ bool keyboardFree(XDisplay &x)
     return x.waitUntil([&] { return !keyboardGrabbed(x); }, 5000);
 }
 
+// After a switch of desktops a window manager may still hand the focus to the
+// window it remembers for that desktop, a moment later (KWin does, under load):
+// the focus is taken as the user's once it has stayed on the window a while.
+bool focusSettledOn(XDisplay &x, Window window)
+{
+    QElapsedTimer steady;
+    return x.waitUntil(
+        [&] {
+            if (!x.isSameOrAncestor(window, x.inputFocus())) {
+                steady.invalidate();
+                return false;
+            }
+            if (!steady.isValid())
+                steady.start();
+            return steady.elapsed() >= 300;
+        },
+        5000);
+}
+
 const QStringList kCtrlAlt = {QStringLiteral("Control_L"), QStringLiteral("Alt_L")};
 
 } // namespace
@@ -140,6 +159,7 @@ private Q_SLOTS:
         const Window other = x.createOtherWindow();
         QVERIFY(other != 0);
         QVERIFY(session.focusWindow(other));
+        QVERIFY(focusSettledOn(x, other));
         QVERIFY(keyboardFree(x));
         QVERIFY(x.tapKey(QStringLiteral("q"), kCtrlAlt));
         window = tavolin.waitForMainWindow();
