@@ -175,13 +175,16 @@ void TestReach::withoutATrayTheWindowWaitsInTheTaskbar()
     const bool iconic = x.waitUntil(
         [&] {
             window = mainWindow(x, tavolin.pid());
-            return window && x.wmState(window) == 3 && managedWindows(x).contains(window);
+            // The window manager sets WM_STATE and _NET_WM_STATE one after the other.
+            return window && x.wmState(window) == 3 && managedWindows(x).contains(window) &&
+                   x.info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s);
         },
         10000);
-    QVERIFY2(iconic, qPrintable(u"window %1, WM_STATE %2"_s.arg(window).arg(
-                                    window ? x.wmState(window) : -1) +
-                                said(tavolin)));
-    QVERIFY(x.info(window).netWmState.contains(u"_NET_WM_STATE_HIDDEN"_s));
+    QVERIFY2(iconic,
+             qPrintable(u"window %1, WM_STATE %2, _NET_WM_STATE %3"_s.arg(window)
+                            .arg(window ? x.wmState(window) : -1)
+                            .arg(window ? x.info(window).netWmState.join(u' ') : QString()) +
+                        said(tavolin)));
     QVERIFY(tavolin.isRunning());
 
     // A tray host starts: the window goes to the tray, out of the taskbar,
