@@ -25,7 +25,6 @@ private Q_SLOTS:
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         const QString records = session.home() + u"/records"_s;
         const QString applications = session.dataHome() + u"/applications"_s;
-        QVERIFY(QDir().mkpath(records));
         QVERIFY(QDir().mkpath(applications));
         const QString entry = applications + u"/org.tavolin.TestRecorder.desktop"_s;
         QFile file(entry);
@@ -35,12 +34,10 @@ private Q_SLOTS:
         file.close();
 
         TavolinProcess tavolin(session);
-        QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\nLoadMinimized=0\nSwitchKeybLayout=0\n"
-                                 "WaitForTime=0\n[rec]\nAppName=" +
-                                 QFile::encodeName(entry) + "\nAppParams=\"a b.txt\" ~/c 'd;e'\n"));
-        QProcessEnvironment env = tavolin.environment();
-        env.insert(QString::fromLatin1(Recorder::DirVariable), records);
-        tavolin.setEnvironment(env);
+        QVERIFY(tavolin.recordLaunchesIn(records));
+        QVERIFY(tavolin.writeIni(TavolinProcess::settings(
+            "LoadMinimized=0\n",
+            "[rec]\nAppName=" + QFile::encodeName(entry) + "\nAppParams=\"a b.txt\" ~/c 'd;e'\n")));
         QVERIFY(tavolin.start());
         const Window window = tavolin.waitForMainWindow();
         QVERIFY2(window != 0, tavolin.standardError().constData());
