@@ -113,9 +113,13 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<LaunchItem> sorted;
     sorted.reserve(n);
-    for (int old : order)
-        sorted.append(std::move(m_items[old]));
+    std::vector<bool> asLoaded(size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        sorted.append(std::move(m_items[order[size_t(i)]]));
+        asLoaded[size_t(i)] = m_asLoaded[size_t(order[size_t(i)])];
+    }
     m_items = std::move(sorted);
+    m_asLoaded = std::move(asLoaded);
 
     std::vector<int> newRow(size_t(n), 0);
     for (int i = 0; i < n; ++i)
@@ -273,6 +277,7 @@ int CatalogueModel::addItem(const LaunchItem &item)
         // No code was set, so nothing is sorted; an empty code belongs first.
         beginInsertRows({}, end, end);
         m_items.append(item);
+        m_asLoaded.push_back(false);
         m_codes.replaceRow(m_items, -1, {}, end);
         endInsertRows();
         if (end > 0)
@@ -282,6 +287,7 @@ int CatalogueModel::addItem(const LaunchItem &item)
     if (!m_codeOrdered) {
         beginInsertRows({}, end, end);
         m_items.append(item);
+        m_asLoaded.push_back(false);
         m_codes.replaceRow(m_items, -1, {}, end);
         endInsertRows();
         return sortByCodeTracking(end);
@@ -294,6 +300,7 @@ int CatalogueModel::addItem(const LaunchItem &item)
     const int row = int(at - m_items.cbegin());
     beginInsertRows({}, row, row);
     m_items.insert(row, item);
+    m_asLoaded.insert(m_asLoaded.begin() + row, false);
     m_codes.replaceRow(m_items, -1, {}, row);
     endInsertRows();
     return row;
@@ -333,6 +340,7 @@ int CatalogueModel::addItems(QList<LaunchItem> items)
         }
         beginInsertRows({}, 0, int(sorted.size()) - 1);
         m_items = std::move(sorted);
+        m_asLoaded.assign(size_t(m_items.size()), false);
         m_codes.reorder(newRowOf);
         if (!m_codes.isValid())
             m_codes.rebuild(m_items);
@@ -343,6 +351,7 @@ int CatalogueModel::addItems(QList<LaunchItem> items)
     const int end = int(m_items.size());
     beginInsertRows({}, end, end + int(items.size()) - 1);
     m_items.append(std::move(items));
+    m_asLoaded.resize(size_t(m_items.size()), false);
     m_codes.invalidate();
     endInsertRows();
     for (int row = end; row < int(m_items.size()); ++row) {
@@ -359,6 +368,7 @@ int CatalogueModel::setItem(int row, const LaunchItem &item)
 {
     const QString oldCode = m_items.at(row).LaunchCode;
     const bool codeChanged = oldCode != item.LaunchCode;
+    keepLoaded(row);
     m_items[row] = item;
     if (codeChanged)
         m_codes.replaceRow(m_items, row, oldCode, row);
@@ -397,6 +407,8 @@ int CatalogueModel::setItem(int row, const LaunchItem &item)
         return row;
     beginMoveRows({}, row, row, {}, target > row ? target + 1 : target);
     m_items.move(row, target);
+    m_asLoaded.erase(m_asLoaded.begin() + row);
+    m_asLoaded.insert(m_asLoaded.begin() + target, false);
     m_codes.replaceRow(m_items, row, item.LaunchCode, target);
     endMoveRows();
     return target;
@@ -406,7 +418,9 @@ void CatalogueModel::removeItem(int row)
 {
     beginRemoveRows({}, row, row);
     const QString code = m_items.at(row).LaunchCode;
+    keepLoaded(row);
     m_items.removeAt(row);
+    m_asLoaded.erase(m_asLoaded.begin() + row);
     m_codes.replaceRow(m_items, row, code, -1);
     endRemoveRows();
 }
@@ -415,6 +429,8 @@ void CatalogueModel::clear()
 {
     beginResetModel();
     m_items.clear();
+    m_asLoaded.clear();
+    m_loadedBefore.clear();
     m_codes.rebuild(m_items);
     m_codeOrdered = true;
     endResetModel();
@@ -442,4 +458,41 @@ int CatalogueModel::findIgnoringCase(const QString &code) const
 int CatalogueModel::findSameSection(const QString &code, int exceptRow) const
 {
     return codes().findIgnoringCaseExcept(m_items, code, exceptRow);
+}
+
+void CatalogueModel::keepLoaded(int row)
+{
+    if (!m_asLoaded[size_t(row)])
+        return;
+    m_asLoaded[size_t(row)] = false;
+    const LaunchItem &item = m_items.at(row);
+    // Rows of one code load with one section's values: the first kept stays.
+    if (!m_loadedBefore.contains(item.LaunchCode))
+        m_loadedBefore.insert(item.LaunchCode, item);
+}
+
+void CatalogueModel::markRowsLoaded()
+{
+    m_asLoaded.assign(size_t(m_items.size()), true);
+    m_loadedBefore = {};
+}
+
+const LaunchItem *CatalogueModel::loadedItem(const QString &code) const
+{
+    if (const auto kept = m_loadedBefore.constFind(code); kept != m_loadedBefore.constEnd())
+        return &*kept;
+    const int first = findExact(code);
+    if (first < 0)
+        return nullptr;
+    if (m_asLoaded[size_t(first)])
+        return &m_items.at(first);
+    // The first row of the code is new or changed; a loaded row may still
+    // share its code, but only where the index holds more than one row of it.
+    if (findSameSection(code, first) < 0)
+        return nullptr;
+    for (int row = first + 1; row < int(m_items.size()); ++row) {
+        if (m_asLoaded[size_t(row)] && m_items.at(row).LaunchCode == code)
+            return &m_items.at(row);
+    }
+    return nullptr;
 }

@@ -603,7 +603,7 @@ void TMainForm::settingsFileChanged()
     }
     loadOptions(ini, true);
     m_settingsSync->loaded(path, ini);
-    m_settingsSync->setItems(Items->items());
+    m_settingsSync->rowsLoaded(*Items);
     rememberOwnSettings();
     SetSettingsModified(false);
 }
@@ -629,8 +629,8 @@ void TMainForm::addCatalogueRows(const IniFile &ini)
             items.append(
                 {section, std::move(values[0]), std::move(values[1]), std::move(values[2])});
     });
-    m_settingsSync->setItems(items);
     Items->addItems(std::move(items));
+    m_settingsSync->rowsLoaded(*Items);
     m_deferColumnFit = deferred;
 }
 
