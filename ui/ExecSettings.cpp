@@ -626,8 +626,7 @@ void TMainForm::addCatalogueRows(const IniFile &ini)
                            SettingsKeys::AppParams};
     ini.readSections(keys, [&](const QString &section, QString *values) {
         if (section != commonSection())
-            items.append(
-                {section, std::move(values[0]), std::move(values[1]), std::move(values[2])});
+            items.append(LaunchItem::packed(section, values[0], values[1], values[2]));
     });
     Items->addItems(std::move(items));
     m_settingsSync->rowsLoaded(*Items);
