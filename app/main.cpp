@@ -12,6 +12,7 @@
 #include "dbus/BusOpenService.h"
 #include "dbus/DesktopNotification.h"
 #include "xdg/FlockInstanceLock.h"
+#include "xdg/FreedMemory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -187,6 +188,8 @@ int main(int argc, char **argv)
     if (!endPending && !MainForm.LoadMinimizedSwitch->isChecked())
         MainForm.show();
     MainForm.fillCatalogue();
+    // The parsed file is gone now: the pages it held go back.
+    giveBackFreedMemory();
     if (endPending)
         MainForm.QueryEndSessionMessage();
     // Ended before the loop runs (the quit it posted may have been taken by
