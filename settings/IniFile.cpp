@@ -243,6 +243,19 @@ bool sameKey(QByteArrayView fileKey, const QString &key, const CodePage *codePag
     return decodeText(fileKey, codePage).compare(key, Qt::CaseInsensitive) == 0;
 }
 
+// The bytes are the text's own in ASCII.
+bool sameAscii(QByteArrayView bytes, QStringView text)
+{
+    if (bytes.size() != text.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80 || uchar(bytes[i]) != c)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct IniFile::Data
@@ -260,6 +273,10 @@ struct IniFile::Data
     std::vector<Section> sections;
     QHash<Name, qsizetype> sectionIndex; // first live section of each name
     bool modified = false;
+    // The section the latest write found, by its name as asked for: a save
+    // writes the keys of one section after another. (-1: none.)
+    QString lastWritten;
+    qsizetype lastWrittenAt = -1;
     QString unreadReason; // why the latest load could not read the file
     // False from a change until the bytes written next are found to be read
     // back in `codePage` (which the unchanged bytes of the file always are).
@@ -705,10 +722,24 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     // found in the document came from one line, so it holds none.)
     if (CodeRules::hasLineBreak(value))
         return false;
-    Section *s = d->findSection(section);
+    Section *s = d->lastWrittenAt >= 0 && section == d->lastWritten
+                     ? &d->sections[size_t(d->lastWrittenAt)]
+                     : d->findSection(section);
     const qsizetype found = s ? d->findEntry(*s, key) : -1;
     if ((!s && CodeRules::hasLineBreak(section)) || (found < 0 && CodeRules::hasLineBreak(key)))
         return false;
+    if (s) {
+        d->lastWritten = section;
+        d->lastWrittenAt = s - d->sections.data();
+    }
+    // The same text in ASCII, as "key=value": the same bytes in every
+    // encoding, so nothing changes (and nothing needs encoding).
+    if (found >= 0) {
+        const Entry &e = d->entries[size_t(found)];
+        if (e.keyStart == 0 && e.valueStart == e.keyLength + 1 &&
+            sameAscii(QByteArrayView(d->lines[size_t(e.line)].text).sliced(e.valueStart), value))
+            return true;
+    }
     if (d->codePage && (!d->canEncode(value) || (!s && !d->canEncode(section)) ||
                         (found < 0 && !d->canEncode(key))))
         d->convertToUtf8();
@@ -808,6 +839,7 @@ void IniFile::eraseSection(const QString &section)
         return;
     Section &s = d->sections[size_t(*it)];
     s.erased = true;
+    d->lastWrittenAt = -1;
     if (s.nextSameName >= 0)
         *it = s.nextSameName;
     else
