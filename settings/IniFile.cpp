@@ -717,29 +717,29 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    // A line break would end the line early, and what follows it would be
-    // read as lines of their own: other keys, even other sections. (A name
-    // found in the document came from one line, so it holds none.)
-    if (CodeRules::hasLineBreak(value))
-        return false;
     Section *s = d->lastWrittenAt >= 0 && section == d->lastWritten
                      ? &d->sections[size_t(d->lastWrittenAt)]
                      : d->findSection(section);
     const qsizetype found = s ? d->findEntry(*s, key) : -1;
-    if ((!s && CodeRules::hasLineBreak(section)) || (found < 0 && CodeRules::hasLineBreak(key)))
-        return false;
     if (s) {
         d->lastWritten = section;
         d->lastWrittenAt = s - d->sections.data();
     }
     // The same text in ASCII, as "key=value": the same bytes in every
-    // encoding, so nothing changes (and nothing needs encoding).
+    // encoding, so nothing changes (and nothing needs encoding). Being a
+    // line's text, it holds no line break.
     if (found >= 0) {
         const Entry &e = d->entries[size_t(found)];
         if (e.keyStart == 0 && e.valueStart == e.keyLength + 1 &&
             sameAscii(QByteArrayView(d->lines[size_t(e.line)].text).sliced(e.valueStart), value))
             return true;
     }
+    // A line break would end the line early, and what follows it would be
+    // read as lines of their own: other keys, even other sections. (A name
+    // found in the document came from one line, so it holds none.)
+    if (CodeRules::hasLineBreak(value) || (!s && CodeRules::hasLineBreak(section)) ||
+        (found < 0 && CodeRules::hasLineBreak(key)))
+        return false;
     if (d->codePage && (!d->canEncode(value) || (!s && !d->canEncode(section)) ||
                         (found < 0 && !d->canEncode(key))))
         d->convertToUtf8();
