@@ -288,6 +288,20 @@ void TestIniFile::writes_data()
     QTest::newRow("new section at the end of the file")
         << QByteArray("[a]\nx=1\n\n") << QStringList{u"w|b|y|2"_s, u"w|b|z|3"_s}
         << QByteArray("[a]\nx=1\n\n[b]\ny=2\nz=3\n");
+    // The section of the previous write is taken again by its name: an
+    // erase in between, or a second section of the name, must not mislead it.
+    QTest::newRow("write, erase, write the same section again")
+        << QByteArray("[a]\nx=1\n[b]\ny=2\n") << QStringList{u"w|a|x|2"_s, u"e|a"_s, u"w|a|x|3"_s}
+        << QByteArray("[b]\ny=2\n[a]\nx=3\n");
+    QTest::newRow("erased first of two sections of a name: the second is written")
+        << QByteArray("[A]\nx=1\n[a]\nx=5\n") << QStringList{u"w|a|x|2"_s, u"e|A"_s, u"w|a|x|3"_s}
+        << QByteArray("[a]\nx=3\n");
+    QTest::newRow("the same ASCII value, but blanks around it, is written plain")
+        << QByteArray("[a]\nx = 1 \nx2=\"1\"\n") << QStringList{u"w|a|x|1"_s, u"w|a|x2|1"_s}
+        << QByteArray("[a]\nx=1\nx2=1\n");
+    QTest::newRow("the same value unchanged, ASCII or not")
+        << QByteArray("[a]\nx=1\ny=\xC3\xA9\n") << QStringList{u"w|a|x|1"_s, u"w|a|y|\u00e9"_s}
+        << QByteArray("[a]\nx=1\ny=\xC3\xA9\n");
     QTest::newRow("last line without a line end, new key")
         << QByteArray("[a]\nx=1") << QStringList{u"w|a|y|2"_s} << QByteArray("[a]\nx=1\ny=2\n");
     QTest::newRow("last line without a line end, new section")
