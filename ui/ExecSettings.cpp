@@ -20,7 +20,6 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
-#include <QSet>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -753,28 +752,28 @@ bool TMainForm::SaveIni(QString *error)
     const QList<LaunchItem> &items = Items->items();
     const FileItems onDisk = merge ? itemsOf(ini) : FileItems();
     {
-        QSet<QString> codes;
-        codes.reserve(items.size());
-        for (const LaunchItem &item : items)
-            codes.insert(item.LaunchCode);
+        // The rows' index of codes answers for each section at once.
         const QStringList sections = ini.sectionNames();
         for (const QString &section : sections) {
-            if (section != commonSection() && !codes.contains(section) &&
+            if (section != commonSection() && Items->findExact(section) < 0 &&
                 (!merge || m_settingsSync->wasLoaded(section))) {
                 ini.eraseSection(section);
                 wrote = true;
             }
         }
     }
+    // The key names made once, not once for each item.
+    const QString captionKey = SettingsKeys::AppCaption;
+    const QString nameKey = SettingsKeys::AppName;
+    const QString paramsKey = SettingsKeys::AppParams;
     for (const LaunchItem &item : items) {
         const auto found = onDisk.constFind(item.LaunchCode);
         if (merge &&
             !m_settingsSync->mayWrite(item, found == onDisk.constEnd() ? nullptr : &*found))
             continue; // only the other program changed it (or deleted it): its change stays
-        write(item.LaunchCode, SettingsKeys::AppCaption, item.AppCaption);
-        write(item.LaunchCode, SettingsKeys::AppName, item.AppName);
-        write(item.LaunchCode, SettingsKeys::AppParams,
-              QLatin1Char('"') + item.AppParams + QLatin1Char('"'));
+        write(item.LaunchCode, captionKey, item.AppCaption);
+        write(item.LaunchCode, nameKey, item.AppName);
+        write(item.LaunchCode, paramsKey, QLatin1Char('"') + item.AppParams + QLatin1Char('"'));
     }
     return finish();
 }
