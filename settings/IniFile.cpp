@@ -69,28 +69,11 @@ struct Entry
     qsizetype valueStart; // first byte after '='
 };
 
-// The hash of a text that ignores letter case.
-size_t foldedHash(QStringView text)
-{
-    size_t h = 0x9E3779B97F4A7C15ull;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-        if (c < 0x80)
-            c = (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        else
-            c = QChar::toCaseFolded(c);
-        h = (h ^ c) * 0x100000001B3ull;
-    }
-    return h;
-}
-
 // A section name as a hash key that ignores letter case. The hash is taken
 // once: a look-up compares texts only when the hashes agree.
 struct Name
 {
-    explicit Name(const QString &name) : text(name), hash(foldedHash(name)) {}
+    explicit Name(const QString &name) : text(name), hash(CodeRules::foldedHash(name)) {}
     QString text;
     size_t hash;
     bool operator==(const Name &other) const
