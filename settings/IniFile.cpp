@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -772,6 +773,36 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     s->added.push_back(entryIndex);
     d->touch();
     return true;
+}
+
+bool IniFile::writeSections(const QStringList &sections, const QStringList &keys,
+                            const std::function<void(qsizetype i, QString *values)> &valuesOf)
+{
+    // Each section is looked up once: its place in the file orders the
+    // writes, and the first write to it finds it as the section last written.
+    constexpr qsizetype New = std::numeric_limits<qsizetype>::max();
+    std::vector<std::pair<qsizetype, qsizetype>> order; // place, index in `sections`
+    order.reserve(size_t(sections.size()));
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const Section *s = d->findSection(sections.at(i));
+        order.emplace_back(s ? qsizetype(s - d->sections.data()) : New, i);
+    }
+    // Writes to one section, and the new sections, keep their order.
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<QString> values(size_t(keys.size()));
+    bool written = true;
+    for (const auto &[place, i] : order) {
+        const QString &section = sections.at(i);
+        if (place != New) {
+            d->lastWritten = section;
+            d->lastWrittenAt = place;
+        }
+        valuesOf(i, values.data());
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            written = writeString(section, keys.at(k), values[size_t(k)]) && written;
+    }
+    return written;
 }
 
 QStringList IniFile::sectionNames() const

@@ -762,18 +762,29 @@ bool TMainForm::SaveIni(QString *error)
             }
         }
     }
-    // The key names made once, not once for each item.
-    const QString captionKey = SettingsKeys::AppCaption;
-    const QString nameKey = SettingsKeys::AppName;
-    const QString paramsKey = SettingsKeys::AppParams;
-    for (const LaunchItem &item : items) {
+    QStringList codes;
+    std::vector<int> rows;
+    codes.reserve(items.size());
+    rows.reserve(size_t(items.size()));
+    for (int row = 0; row < int(items.size()); ++row) {
+        const LaunchItem &item = items.at(row);
         const auto found = onDisk.constFind(item.LaunchCode);
         if (merge &&
             !m_settingsSync->mayWrite(item, found == onDisk.constEnd() ? nullptr : &*found))
             continue; // only the other program changed it (or deleted it): its change stays
-        write(item.LaunchCode, captionKey, item.AppCaption);
-        write(item.LaunchCode, nameKey, item.AppName);
-        write(item.LaunchCode, paramsKey, QLatin1Char('"') + item.AppParams + QLatin1Char('"'));
+        codes.append(item.LaunchCode);
+        rows.push_back(row);
+    }
+    if (!codes.isEmpty()) {
+        const QStringList keys{SettingsKeys::AppCaption, SettingsKeys::AppName,
+                               SettingsKeys::AppParams};
+        refused = !ini.writeSections(codes, keys, [&](qsizetype i, QString *values) {
+            const LaunchItem &item = items.at(rows[size_t(i)]);
+            values[0] = item.AppCaption;
+            values[1] = item.AppName;
+            values[2] = QLatin1Char('"') + item.AppParams + QLatin1Char('"');
+        }) || refused;
+        wrote = true;
     }
     return finish();
 }
