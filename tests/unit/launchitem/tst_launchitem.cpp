@@ -97,9 +97,25 @@ void TestLaunchItem::textsOutliveTheirItem()
         code = std::move(item.LaunchCode);
     }
     QCOMPARE(name, u"/bin/x"_qs);
-    code.append(u"+more"_qs); // alone now: changed in place or copied, either reads right
+    code.append(u"+more"_qs); // shared still: copied first
     QCOMPARE(code, u"code+more"_qs);
     QCOMPARE(name, u"/bin/x"_qs);
+
+    // The last text of a block, standing after the others' places in it,
+    // grown and shrunk alone.
+    QString last;
+    {
+        const LaunchItem item =
+            LaunchItem::packed(u"code"_qs, u"Caption"_qs, u"/bin/x"_qs, u"-a"_qs);
+        last = item.AppParams;
+    }
+    for (int i = 0; i < 200; ++i)
+        last.append(QChar(u'a' + i % 26));
+    QCOMPARE(last.size(), 202);
+    QVERIFY(last.startsWith(u"-aabc"_qs));
+    last.truncate(1);
+    last.squeeze();
+    QCOMPARE(last, u"-"_qs);
 }
 
 QTEST_APPLESS_MAIN(TestLaunchItem)
