@@ -368,6 +368,7 @@ int CatalogueModel::setItem(int row, const LaunchItem &item)
 {
     const QString oldCode = m_items.at(row).LaunchCode;
     const bool codeChanged = oldCode != item.LaunchCode;
+    m_codesDropped += codeChanged ? 1 : 0;
     keepLoaded(row);
     m_items[row] = item;
     if (codeChanged)
@@ -418,6 +419,7 @@ void CatalogueModel::removeItem(int row)
 {
     beginRemoveRows({}, row, row);
     const QString code = m_items.at(row).LaunchCode;
+    ++m_codesDropped;
     keepLoaded(row);
     m_items.removeAt(row);
     m_asLoaded.erase(m_asLoaded.begin() + row);
@@ -429,6 +431,7 @@ void CatalogueModel::clear()
 {
     beginResetModel();
     m_items.clear();
+    ++m_codesDropped;
     m_asLoaded.clear();
     m_loadedBefore.clear();
     m_codes.rebuild(m_items);

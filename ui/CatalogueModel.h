@@ -82,6 +82,10 @@ public:
     // nullptr when no row of that code was.
     const LaunchItem *loadedItem(const QString &code) const;
 
+    // Counts the codes that left the rows (a row removed, a code changed,
+    // the rows cleared): while it stays, every code the rows had is there.
+    quint64 codesDropped() const { return m_codesDropped; }
+
     // The order of texts in the list.
     const Collation &collation() const { return m_collation; }
     void setCollation(const Collation &collation);
@@ -120,6 +124,7 @@ private:
     std::vector<bool> m_asLoaded;
     // The loaded item of each loaded code whose row was changed or removed.
     QHash<QString, LaunchItem> m_loadedBefore;
+    quint64 m_codesDropped = 0;
     // A loaded row is about to change or go: its item is kept.
     void keepLoaded(int row);
     // True while the rows stand in code order, so that one changed code only

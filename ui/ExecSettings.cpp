@@ -423,6 +423,7 @@ void TMainForm::LoadIni()
     // read-ahead hands them over while it goes on with the rest of the file.
     m_unfilledCatalogue.reset();
     m_catalogueInPreload = false;
+    m_sectionsNamedAt.reset();
     // A small file is read and filled in well under a frame: its rows come
     // with the options, before the window is first painted. Only a large one
     // leaves them for after the window is up.
@@ -603,6 +604,7 @@ void TMainForm::settingsFileChanged()
     loadOptions(ini, true);
     m_settingsSync->loaded(path, ini);
     m_settingsSync->rowsLoaded(*Items);
+    m_sectionsNamedAt = Items->codesDropped(); // the rows are the file's items
     rememberOwnSettings();
     SetSettingsModified(false);
 }
@@ -629,6 +631,7 @@ void TMainForm::addCatalogueRows(const IniFile &ini)
     });
     Items->addItems(std::move(items));
     m_settingsSync->rowsLoaded(*Items);
+    m_sectionsNamedAt = Items->codesDropped();
     m_deferColumnFit = deferred;
 }
 
@@ -714,6 +717,8 @@ bool TMainForm::SaveIni(QString *error)
             reason = QStringLiteral("Unable to write to %1: %2").arg(path, reason);
         else {
             m_settingsSync->saved();
+            // A merge keeps the sections another program added, which no row names.
+            m_sectionsNamedAt = merge ? std::nullopt : std::optional(Items->codesDropped());
             return true;
         }
         if (error)
@@ -751,7 +756,9 @@ bool TMainForm::SaveIni(QString *error)
     // new ones are appended. A section another program added stays.
     const QList<LaunchItem> &items = Items->items();
     const FileItems onDisk = merge ? itemsOf(ini) : FileItems();
-    {
+    // The file as loaded or last saved, and no code gone from the rows
+    // since: every section is still named by a row.
+    if (merge || m_sectionsNamedAt != Items->codesDropped()) {
         // The rows' index of codes answers for each section at once.
         const QStringList sections = ini.sectionNames();
         for (const QString &section : sections) {

@@ -269,6 +269,8 @@ private Q_SLOTS:
     void handEditsKeptBySave();
     void handEditOfOneFieldAmongManyKept_data();
     void handEditOfOneFieldAmongManyKept();
+    void savedSectionsAreTheRows_data();
+    void savedSectionsAreTheRows();
     void handEditTakenInWhenNothingIsUnsaved();
     void handEditWaitsForUnsavedChanges();
     void unreadableFileSaidAtStart();
@@ -1617,6 +1619,73 @@ void TestSettings::handEditOfOneFieldAmongManyKept()
         QCOMPARE(saved.readString(section, QStringLiteral("AppParams")),
                  expected(QStringLiteral("AppParams"), QStringLiteral("-") + n));
     }
+}
+
+// Saved one after another, with the window's changes between, the file's
+// item sections are the rows' codes: a section no row names any more goes,
+// also after a save that kept a section another program added.
+void TestSettings::savedSectionsAreTheRows_data()
+{
+    // Steps, one save after each: delete X | rename X Y | add X | case X Y
+    // (the code in other letters) | theirs X (another program adds X first)
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("sections"); // after the last save
+    QTest::newRow("nothing changed")
+        << QStringList{QStringLiteral("none"), QStringLiteral("none")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QTest::newRow("a delete, then nothing")
+        << QStringList{QStringLiteral("delete b"), QStringLiteral("none")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("c")};
+    QTest::newRow("nothing, then a delete")
+        << QStringList{QStringLiteral("none"), QStringLiteral("delete c")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("a rename") << QStringList{QStringLiteral("rename a d")}
+                              << QStringList{QStringLiteral("b"), QStringLiteral("c"),
+                                             QStringLiteral("d")};
+    QTest::newRow("a code in other letters")
+        << QStringList{QStringLiteral("none"), QStringLiteral("case b B")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("B")};
+    QTest::newRow("an add, then a delete")
+        << QStringList{QStringLiteral("add x"), QStringLiteral("delete a")}
+        << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("x")};
+    QTest::newRow("their section kept by a merge, gone at the next save")
+        << QStringList{QStringLiteral("theirs t"), QStringLiteral("none")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+}
+
+void TestSettings::savedSectionsAreTheRows()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, sections);
+    Home home;
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=/bin/a\n"
+                  "[b]\nAppName=/bin/b\n[c]\nAppName=/bin/c\n");
+    Window w;
+    for (const QString &step : std::as_const(steps)) {
+        const QStringList words = step.split(u' ');
+        const int row = words.size() > 1 ? w->Items->findExact(words.at(1)) : -1;
+        if (words.at(0) == u"delete") {
+            w->Items->removeItem(row);
+        } else if (words.at(0) == u"rename" || words.at(0) == u"case") {
+            LaunchItem renamed = w->Items->item(row);
+            renamed.LaunchCode = words.at(2);
+            w->Items->setItem(row, renamed);
+        } else if (words.at(0) == u"add") {
+            w->Items->addItem(item(words.at(1), QStringLiteral("X"), QStringLiteral("/bin/x")));
+        } else if (words.at(0) == u"theirs") {
+            QByteArray file = home.readIni();
+            file += "[" + words.at(1).toUtf8() + "]\nAppName=/bin/theirs\n";
+            home.writeIni(file);
+        }
+        w.markModified();
+        QString error;
+        QVERIFY2(w.save(&error), qPrintable(error));
+        if (words.at(0) == u"theirs")
+            QVERIFY(home.ini().sectionNames().contains(words.at(1)));
+    }
+    QStringList onDisk = home.ini().sectionNames();
+    onDisk.removeAll(Common);
+    QCOMPARE(onDisk, sections);
 }
 
 // Nothing unsaved: the new file is the settings, as after a restart.
