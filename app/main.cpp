@@ -101,6 +101,7 @@ void tellWayBack(TMainForm &form, bool firstStart)
 
 int main(int argc, char **argv)
 {
+    keepFreedMemoryReturnable();
     if (answeredCommandLine(argc, argv))
         return 0;
     const WindowSystemChoice choice = chooseWindowSystem();

@@ -195,9 +195,20 @@ template<typename Key> std::vector<int> stableOrder(const std::vector<Key> &keys
 
 namespace {
 
+// The sort keys of a column's texts. Each thread's keys come from its own
+// heap of the C library, which gives its free end back only when a large
+// block is freed into it: the threads' arrays, emptied into `keys`, are
+// freed after the keys themselves, so that each heap then shrinks (at
+// 100,000 rows it would keep about 2.7 MB each).
+template<typename Key> struct SortKeys
+{
+    std::vector<std::vector<Key>> parts; // freed last (members go in reverse)
+    std::vector<Key> keys;
+};
+
 template<typename Key, typename MakeKey>
-std::vector<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLocale &locale,
-                          const Collation &collation, MakeKey makeKey)
+SortKeys<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLocale &locale,
+                       const Collation &collation, MakeKey makeKey)
 {
     const int n = int(items.size());
     const unsigned threads = threadsFor(n);
@@ -206,12 +217,14 @@ std::vector<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLoc
         for (int row = first; row < last; ++row)
             out.push_back(makeKey(c, CatalogueModel::cellRef(items.at(row), column)));
     };
-    std::vector<Key> keys;
+    SortKeys<Key> made;
+    std::vector<Key> &keys = made.keys;
     if (threads == 1) {
         range(collation, 0, n, keys);
-        return keys;
+        return made;
     }
-    std::vector<std::vector<Key>> parts(threads);
+    std::vector<std::vector<Key>> &parts = made.parts;
+    parts.resize(threads);
     const int share = (n + int(threads) - 1) / int(threads);
     runShared(int(threads), [&](int t) {
         const int first = std::min(n, t * share);
@@ -227,7 +240,7 @@ std::vector<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLoc
     keys.reserve(size_t(n));
     for (std::vector<Key> &part : parts)
         std::move(part.begin(), part.end(), std::back_inserter(keys));
-    return keys;
+    return made;
 }
 
 } // namespace
@@ -243,12 +256,14 @@ std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, i
         return stableOrder(sortKeys<QCollatorSortKey>(items, column, locale, m_collation,
                                                       [](const Collation &c, const QString &text) {
                                                           return c.plainSortKey(text);
-                                                      }),
+                                                      })
+                               .keys,
                            descending);
     }
     return stableOrder(sortKeys<Collation::SortKey>(
                            items, column, locale, m_collation,
-                           [](const Collation &c, const QString &text) { return c.sortKey(text); }),
+                           [](const Collation &c, const QString &text) { return c.sortKey(text); })
+                           .keys,
                        descending);
 }
 
