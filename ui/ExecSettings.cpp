@@ -625,9 +625,10 @@ void TMainForm::addCatalogueRows(const IniFile &ini)
     QList<LaunchItem> items;
     const QStringList keys{SettingsKeys::AppCaption, SettingsKeys::AppName,
                            SettingsKeys::AppParams};
+    LaunchItemPacker packer;
     ini.readSections(keys, [&](const QString &section, QString *values) {
         if (section != commonSection())
-            items.append(LaunchItem::packed(section, values[0], values[1], values[2]));
+            items.append(packer.pack(section, values[0], values[1], values[2]));
     });
     Items->addItems(std::move(items));
     m_settingsSync->rowsLoaded(*Items);

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-// An item packed into one block reads as the item it was made from, and
-// each of its texts changes alone.
+// Items packed side by side read as the items they were made from, and
+// each of their texts changes alone.
 class TestLaunchItem : public QObject
 {
     Q_OBJECT
@@ -12,7 +12,8 @@ private Q_SLOTS:
     void packedReadsAsGiven();
     void aChangedTextLeavesTheOthers_data();
     void aChangedTextLeavesTheOthers();
-    void textsOutliveTheirItem();
+    void textsOutliveThePackerAndTheirItems();
+    void largeItemsAndManyItems();
 };
 
 void TestLaunchItem::packedReadsAsGiven_data()
@@ -35,6 +36,9 @@ void TestLaunchItem::packedReadsAsGiven_data()
     QTest::newRow("beyond the first plane")
         << QStringLiteral("\U0001F600x") << QStringLiteral("Caf\u00e9") << "/x"
         << "\u00fc";
+    QTest::newRow("a NUL inside") << QString(u"a\0b"_qs) << "c"
+                                  << "/x"
+                                  << "";
 }
 
 void TestLaunchItem::packedReadsAsGiven()
@@ -43,9 +47,14 @@ void TestLaunchItem::packedReadsAsGiven()
     QFETCH(QString, caption);
     QFETCH(QString, name);
     QFETCH(QString, params);
-    const LaunchItem item = LaunchItem::packed(code, caption, name, params);
+    LaunchItemPacker packer;
+    const LaunchItem before = packer.pack(u"x"_qs, u"y"_qs, u"z"_qs, u"w"_qs);
+    const LaunchItem item = packer.pack(code, caption, name, params);
+    const LaunchItem after = packer.pack(u"x2"_qs, u"y2"_qs, u"z2"_qs, u"w2"_qs);
     const LaunchItem plain{code, caption, name, params};
     QCOMPARE(item, plain);
+    QCOMPARE(before, (LaunchItem{u"x"_qs, u"y"_qs, u"z"_qs, u"w"_qs}));
+    QCOMPARE(after, (LaunchItem{u"x2"_qs, u"y2"_qs, u"z2"_qs, u"w2"_qs}));
     const QString *texts[] = {&item.LaunchCode, &item.AppCaption, &item.AppName, &item.AppParams};
     const QString *given[] = {&code, &caption, &name, &params};
     for (int i = 0; i < 4; ++i) {
@@ -67,7 +76,9 @@ void TestLaunchItem::aChangedTextLeavesTheOthers_data()
 void TestLaunchItem::aChangedTextLeavesTheOthers()
 {
     QFETCH(int, field);
-    LaunchItem item = LaunchItem::packed(u"co"_qs, u"Caption"_qs, u"/bin/x"_qs, u"-a"_qs);
+    LaunchItemPacker packer;
+    LaunchItem item = packer.pack(u"co"_qs, u"Caption"_qs, u"/bin/x"_qs, u"-a"_qs);
+    const LaunchItem next = packer.pack(u"nx"_qs, u"Next"_qs, u"/bin/n"_qs, u"-n"_qs);
     const LaunchItem before = item;
     QString *texts[] = {&item.LaunchCode, &item.AppCaption, &item.AppName, &item.AppParams};
     texts[field]->append(u"-longer than the block had room for"_qs);
@@ -82,40 +93,57 @@ void TestLaunchItem::aChangedTextLeavesTheOthers()
         else
             QCOMPARE(*texts[i], *old[i]);
     }
-    QCOMPARE(before, LaunchItem::packed(u"co"_qs, u"Caption"_qs, u"/bin/x"_qs, u"-a"_qs));
+    QCOMPARE(before, (LaunchItem{u"co"_qs, u"Caption"_qs, u"/bin/x"_qs, u"-a"_qs}));
+    QCOMPARE(next, (LaunchItem{u"nx"_qs, u"Next"_qs, u"/bin/n"_qs, u"-n"_qs}));
 }
 
-void TestLaunchItem::textsOutliveTheirItem()
+void TestLaunchItem::textsOutliveThePackerAndTheirItems()
 {
-    // The block stays while any of its texts does (the sanitizer build
-    // checks that it is neither read after it went nor kept for ever).
+    // A block stays while any of its texts does (the sanitizer build checks
+    // that it is neither read after it went nor kept for ever).
     QString name;
     QString code;
+    QString last;
     {
-        LaunchItem item = LaunchItem::packed(u"code"_qs, u"Caption"_qs, u"/bin/x"_qs, u"-a"_qs);
+        LaunchItemPacker packer;
+        LaunchItem item = packer.pack(u"code"_qs, u"Caption"_qs, u"/bin/x"_qs, u"-a"_qs);
         name = item.AppName;
         code = std::move(item.LaunchCode);
+        last = packer.pack(u"c2"_qs, u"C2"_qs, u"/bin/y"_qs, u"-b"_qs).AppParams;
     }
     QCOMPARE(name, u"/bin/x"_qs);
     code.append(u"+more"_qs); // shared still: copied first
     QCOMPARE(code, u"code+more"_qs);
     QCOMPARE(name, u"/bin/x"_qs);
-
-    // The last text of a block, standing after the others' places in it,
-    // grown and shrunk alone.
-    QString last;
-    {
-        const LaunchItem item =
-            LaunchItem::packed(u"code"_qs, u"Caption"_qs, u"/bin/x"_qs, u"-a"_qs);
-        last = item.AppParams;
-    }
+    name = QString();
+    // The last text of the block, after the others' places in it, grown and
+    // shrunk alone.
     for (int i = 0; i < 200; ++i)
         last.append(QChar(u'a' + i % 26));
     QCOMPARE(last.size(), 202);
-    QVERIFY(last.startsWith(u"-aabc"_qs));
+    QVERIFY(last.startsWith(u"-babc"_qs));
     last.truncate(1);
     last.squeeze();
     QCOMPARE(last, u"-"_qs);
+}
+
+void TestLaunchItem::largeItemsAndManyItems()
+{
+    LaunchItemPacker packer;
+    QList<LaunchItem> items;
+    QList<LaunchItem> plain;
+    const QString large(LaunchItemPacker::BlockSize + 10, u'L');
+    for (int i = 0; i < 3000; ++i) {
+        const QString n = QString::number(i);
+        const LaunchItem one{u"c"_qs + n, i % 500 == 7 ? large + n : u"Caption "_qs + n,
+                             u"/usr/bin/p"_qs + n, i % 2 ? QString() : u"-"_qs + n};
+        plain << one;
+        items << packer.pack(one.LaunchCode, one.AppCaption, one.AppName, one.AppParams);
+    }
+    QCOMPARE(items, plain);
+    items.remove(0, 1500); // the first blocks go
+    plain.remove(0, 1500);
+    QCOMPARE(items, plain);
 }
 
 QTEST_APPLESS_MAIN(TestLaunchItem)
