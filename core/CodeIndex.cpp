@@ -2,7 +2,6 @@
 
 #include "CodeRules.h"
 
-
 #include <algorithm>
 
 namespace {
