@@ -118,13 +118,14 @@ void WindowPresence::toTaskbar()
             m_window.showMinimized();
         return;
     }
-    // A window that is not on the screen is mapped as a normal one whatever
-    // state was asked before: ask for the minimize right after the map, in
-    // the same breath, and without taking the focus.
+    // A window that is not on the screen is told to start iconic before it
+    // is mapped, and mapped without taking the focus. Minimized only after
+    // the map, it could be shown normal for a moment by a window manager that
+    // takes the map first, and that report would pass for the user's restore.
     const bool quiet = m_window.testAttribute(Qt::WA_ShowWithoutActivating);
     m_window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_window.show();
     m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+    m_window.show();
     m_window.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     m_startIconicHint = true;
 }
