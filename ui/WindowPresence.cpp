@@ -55,6 +55,7 @@ void WindowPresence::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
+    m_mappedToTaskbar = false;
     Q_EMIT stateChanged(state);
 }
 
@@ -118,16 +119,16 @@ void WindowPresence::toTaskbar()
             m_window.showMinimized();
         return;
     }
-    // A window that is not on the screen is told to start iconic before it
-    // is mapped, and mapped without taking the focus. Minimized only after
-    // the map, it could be shown normal for a moment by a window manager that
-    // takes the map first, and that report would pass for the user's restore.
+    // A window that is not on the screen is mapped as a normal one whatever
+    // state was asked before: ask for the minimize right after the map, in
+    // the same breath, and without taking the focus.
     const bool quiet = m_window.testAttribute(Qt::WA_ShowWithoutActivating);
     m_window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
     m_window.show();
+    m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
     m_window.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     m_startIconicHint = true;
+    m_mappedToTaskbar = true;
 }
 
 void WindowPresence::reconsider()
@@ -183,7 +184,7 @@ void WindowPresence::showAndFront()
     m_activation.activateWindow(front);
 }
 
-void WindowPresence::windowStateChanged()
+void WindowPresence::windowStateChanged(bool reported)
 {
     // Parking iconifies the window and unparking restores it: neither is the
     // user's.
@@ -196,12 +197,15 @@ void WindowPresence::windowStateChanged()
         Q_EMIT applicationMinimized();
     } else if (!m_window.isMinimized() && m_window.isVisible() &&
                (m_state == State::Minimized || m_state == State::Taskbar) &&
-               (!m_reshowAsNewWindow || m_window.isActiveWindow())) {
+               ((!m_reshowAsNewWindow && !(reported && m_mappedToTaskbar)) ||
+                m_window.isActiveWindow())) {
         // Restored from the taskbar (while an item is being edited, or where
         // nothing else could bring the window back). On Wayland, where the
         // compositor cannot say "minimized", Qt reports the window normal
         // again right after our own minimize: there only the activation that
-        // comes with the user's restore counts.
+        // comes with the user's restore counts. So it is on X11 too for a
+        // window that was mapped to go to the taskbar, which the window
+        // manager may show normal for a moment on its way there.
         restoredByUser();
     }
 }
@@ -219,9 +223,10 @@ void WindowPresence::windowActivated()
 {
     m_awaitingActivation = false;
     // Picked in the desktop's window list on Wayland: active again, with no
-    // state change to say so.
-    if (m_reshowAsNewWindow && m_window.isActiveWindow() && !m_window.isMinimized() &&
-        (m_state == State::Minimized || m_state == State::Taskbar))
+    // state change to say so. Likewise a window mapped to go to the taskbar,
+    // whose report of a normal state did not count, is back once active.
+    if ((m_reshowAsNewWindow || m_mappedToTaskbar) && m_window.isActiveWindow() &&
+        !m_window.isMinimized() && (m_state == State::Minimized || m_state == State::Taskbar))
         restoredByUser();
 }
 

@@ -79,8 +79,10 @@ public:
     void showAndFront();
 
     // The window system's news.
-    void windowStateChanged(); // the main window's state change
-    void windowActivated();    // a window of ours became active
+    // The main window's state change; `reported`: the window system's news,
+    // not the echo of the program's own request.
+    void windowStateChanged(bool reported);
+    void windowActivated(); // a window of ours became active
 
 Q_SIGNALS:
     // The application's minimize event: the user's minimize, or ours.
@@ -110,4 +112,9 @@ private:
     QPointer<QWidget> m_front;            // the owned window that takes the focus when shown
     bool m_startIconicHint = false;       // the window system was told to start the window iconic
     bool m_awaitingActivation = false;
+    // Mapped from off the screen to go to the taskbar, the window may be shown
+    // normal for a moment before the window manager iconifies it: until the
+    // user brings it back (which activates it), a report of a normal window
+    // that comes without the activation is not the user's restore.
+    bool m_mappedToTaskbar = false;
 };

@@ -41,9 +41,6 @@ class Recorder : public QObject
 public:
     QStringList log;
     int minimizes = 0;
-    // At each show, whether the window was minimized already: a window that
-    // goes to the taskbar from off the screen must never show normal first.
-    QList<bool> minimizedAtShow;
 
     bool eventFilter(QObject *, QEvent *event) override
     {
@@ -52,7 +49,6 @@ public:
         switch (event->type()) {
         case QEvent::Show:
             log << QStringLiteral("show");
-            minimizedAtShow << (form && form->isMinimized());
             break;
         case QEvent::Hide:
             log << QStringLiteral("hide");
@@ -171,7 +167,6 @@ struct Fixture
     {
         recorder.log.clear();
         recorder.minimizes = 0;
-        recorder.minimizedAtShow.clear();
         minimizeEvents->clear();
     }
 
@@ -1185,10 +1180,6 @@ void TestWindow::withoutTrayOrHotkeyTheTaskbarKeepsTheWindow()
         QVERIFY2(f.isInTaskbar() == taskbar, qPrintable(how));
         QVERIFY2(f.isHidden() == !taskbar, qPrintable(how));
         QVERIFY2(f.fake.tray.active == icon, qPrintable(how));
-        // Never on the screen before, it is mapped iconic: a window manager
-        // never shows it normal for a moment, which would pass for a restore.
-        if (hiddenStart && taskbar)
-            QCOMPARE(f.recorder.minimizedAtShow, QList<bool>{true});
         QVERIFY(!f.form->FirstDeactivation);
         // A late loss of the focus there changes nothing.
         f.form->FormDeactivate();
