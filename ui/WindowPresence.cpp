@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -55,7 +56,7 @@ void WindowPresence::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
-    m_mappedToTaskbar = false;
+    m_taskbarMap = TaskbarMap::None;
     Q_EMIT stateChanged(state);
 }
 
@@ -119,16 +120,38 @@ void WindowPresence::toTaskbar()
             m_window.showMinimized();
         return;
     }
-    // A window that is not on the screen is mapped as a normal one whatever
-    // state was asked before: ask for the minimize right after the map, in
-    // the same breath, and without taking the focus.
+    // A window that is not on the screen is mapped without taking the focus,
+    // told to start iconic. Some window managers show it normal all the same
+    // (Mutter, for a window mapped again): the minimize is asked once more
+    // when they say so. Minimized only after the map, it would be shown
+    // normal for a moment by others (Openbox, which also gives it the focus
+    // and so brings it back). Where the window system cannot start a window
+    // minimized (Wayland), it is minimized right after the map.
     const bool quiet = m_window.testAttribute(Qt::WA_ShowWithoutActivating);
     m_window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_window.show();
-    m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+    if (m_reshowAsNewWindow) {
+        m_window.show();
+        m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+    } else {
+        m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+        if (QWindow *handle = m_window.windowHandle())
+            handle->installEventFilter(this);
+        m_window.show();
+        m_taskbarMap = TaskbarMap::Asked;
+    }
     m_window.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     m_startIconicHint = true;
-    m_mappedToTaskbar = true;
+}
+
+bool WindowPresence::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window system's report of the window's state, even one that Qt
+    // already had: iconic, the window is where it was asked to be.
+    if (m_taskbarMap != TaskbarMap::None && event->type() == QEvent::WindowStateChange &&
+        event->spontaneous() && watched == m_window.windowHandle() &&
+        (m_window.windowHandle()->windowStates() & Qt::WindowMinimized))
+        m_taskbarMap = TaskbarMap::None;
+    return QObject::eventFilter(watched, event);
 }
 
 void WindowPresence::reconsider()
@@ -190,6 +213,15 @@ void WindowPresence::windowStateChanged(bool reported)
     // user's.
     if (m_parking.isMoving(&m_window))
         return;
+    if (reported && m_taskbarMap != TaskbarMap::None && m_state == State::Taskbar &&
+        !m_window.isMinimized() && !m_window.isActiveWindow()) {
+        // Mapped normal by the window manager, not restored by the user.
+        if (m_taskbarMap == TaskbarMap::Asked) {
+            m_taskbarMap = TaskbarMap::AskedAgain;
+            m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+        }
+        return;
+    }
     if (m_window.isMinimized() && m_state == State::Shown) {
         // The user minimized the window: the application's minimize event.
         setState(State::Minimized);
@@ -197,15 +229,12 @@ void WindowPresence::windowStateChanged(bool reported)
         Q_EMIT applicationMinimized();
     } else if (!m_window.isMinimized() && m_window.isVisible() &&
                (m_state == State::Minimized || m_state == State::Taskbar) &&
-               ((!m_reshowAsNewWindow && !(reported && m_mappedToTaskbar)) ||
-                m_window.isActiveWindow())) {
+               (!m_reshowAsNewWindow || m_window.isActiveWindow())) {
         // Restored from the taskbar (while an item is being edited, or where
         // nothing else could bring the window back). On Wayland, where the
         // compositor cannot say "minimized", Qt reports the window normal
         // again right after our own minimize: there only the activation that
-        // comes with the user's restore counts. So it is on X11 too for a
-        // window that was mapped to go to the taskbar, which the window
-        // manager may show normal for a moment on its way there.
+        // comes with the user's restore counts.
         restoredByUser();
     }
 }
@@ -225,7 +254,7 @@ void WindowPresence::windowActivated()
     // Picked in the desktop's window list on Wayland: active again, with no
     // state change to say so. Likewise a window mapped to go to the taskbar,
     // whose report of a normal state did not count, is back once active.
-    if ((m_reshowAsNewWindow || m_mappedToTaskbar) && m_window.isActiveWindow() &&
+    if ((m_reshowAsNewWindow || m_taskbarMap != TaskbarMap::None) && m_window.isActiveWindow() &&
         !m_window.isMinimized() && (m_state == State::Minimized || m_state == State::Taskbar))
         restoredByUser();
 }
