@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -56,7 +55,7 @@ void WindowPresence::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
-    m_taskbarMap = TaskbarMap::None;
+    m_mappedToTaskbar = false;
     Q_EMIT stateChanged(state);
 }
 
@@ -97,6 +96,8 @@ void WindowPresence::withdraw()
     suspendOwnedWindows();
     // Once the handler that hides has changed all it changes.
     QTimer::singleShot(0, this, &WindowPresence::keepFrame);
+    if (m_window.isVisible())
+        m_mappedBefore = true;
     // Parked, the window stays with the window manager, out of sight, and
     // comes back without being managed anew.
     if (m_parking.isParked(&m_window) || m_parking.park(&m_window))
@@ -120,38 +121,27 @@ void WindowPresence::toTaskbar()
             m_window.showMinimized();
         return;
     }
-    // A window that is not on the screen is mapped without taking the focus,
-    // told to start iconic. Some window managers show it normal all the same
-    // (Mutter, for a window mapped again): the minimize is asked once more
-    // when they say so. Minimized only after the map, it would be shown
-    // normal for a moment by others (Openbox, which also gives it the focus
-    // and so brings it back). Where the window system cannot start a window
-    // minimized (Wayland), it is minimized right after the map.
+    // A window that is not on the screen is mapped without taking the focus.
+    // One never mapped yet is told to start iconic: minimized only after the
+    // map, it would be shown normal for a moment (Openbox also gives it the
+    // focus then, and so brings it back). One mapped before is minimized
+    // right after the map, which some window managers need (Mutter maps such
+    // a window normal whatever it was told), as does a window system where a
+    // window cannot start minimized (Wayland); a report of a normal window
+    // on its way there is then not the user's restore (windowStateChanged).
     const bool quiet = m_window.testAttribute(Qt::WA_ShowWithoutActivating);
     m_window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-    if (m_reshowAsNewWindow) {
-        m_window.show();
+    if (!m_mappedBefore && !m_reshowAsNewWindow) {
         m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+        m_window.show();
     } else {
-        m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
-        if (QWindow *handle = m_window.windowHandle())
-            handle->installEventFilter(this);
         m_window.show();
-        m_taskbarMap = TaskbarMap::Asked;
+        m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+        m_mappedToTaskbar = true;
     }
     m_window.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    m_mappedBefore = true;
     m_startIconicHint = true;
-}
-
-bool WindowPresence::eventFilter(QObject *watched, QEvent *event)
-{
-    // The window system's report of the window's state, even one that Qt
-    // already had: iconic, the window is where it was asked to be.
-    if (m_taskbarMap != TaskbarMap::None && event->type() == QEvent::WindowStateChange &&
-        event->spontaneous() && watched == m_window.windowHandle() &&
-        (m_window.windowHandle()->windowStates() & Qt::WindowMinimized))
-        m_taskbarMap = TaskbarMap::None;
-    return QObject::eventFilter(watched, event);
 }
 
 void WindowPresence::reconsider()
@@ -213,15 +203,9 @@ void WindowPresence::windowStateChanged(bool reported)
     // user's.
     if (m_parking.isMoving(&m_window))
         return;
-    if (reported && m_taskbarMap != TaskbarMap::None && m_state == State::Taskbar &&
-        !m_window.isMinimized() && !m_window.isActiveWindow()) {
-        // Mapped normal by the window manager, not restored by the user.
-        if (m_taskbarMap == TaskbarMap::Asked) {
-            m_taskbarMap = TaskbarMap::AskedAgain;
-            m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
-        }
-        return;
-    }
+    if (reported && m_mappedToTaskbar && m_state == State::Taskbar && !m_window.isMinimized() &&
+        !m_window.isActiveWindow())
+        return; // shown normal by the window manager, not restored by the user
     if (m_window.isMinimized() && m_state == State::Shown) {
         // The user minimized the window: the application's minimize event.
         setState(State::Minimized);
@@ -254,7 +238,7 @@ void WindowPresence::windowActivated()
     // Picked in the desktop's window list on Wayland: active again, with no
     // state change to say so. Likewise a window mapped to go to the taskbar,
     // whose report of a normal state did not count, is back once active.
-    if ((m_reshowAsNewWindow || m_taskbarMap != TaskbarMap::None) && m_window.isActiveWindow() &&
+    if ((m_reshowAsNewWindow || m_mappedToTaskbar) && m_window.isActiveWindow() &&
         !m_window.isMinimized() && (m_state == State::Minimized || m_state == State::Taskbar))
         restoredByUser();
 }

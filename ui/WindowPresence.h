@@ -92,9 +92,6 @@ Q_SIGNALS:
     void restoredElsewhere();
     void stateChanged(WindowPresence::State state);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void restoredByUser();
     void setState(State state);
@@ -115,11 +112,9 @@ private:
     QPointer<QWidget> m_front;            // the owned window that takes the focus when shown
     bool m_startIconicHint = false;       // the window system was told to start the window iconic
     bool m_awaitingActivation = false;
-    // Mapped from off the screen to go to the taskbar, and not yet reported
-    // iconic by the window system: a report of a normal window that comes
-    // without the activation of a restore is the window manager's, which
-    // maps it normal (on its way to iconic, or ignoring the iconic start, in
-    // which case the minimize is asked once more now that it is mapped).
-    enum class TaskbarMap { None, Asked, AskedAgain };
-    TaskbarMap m_taskbarMap = TaskbarMap::None;
+    bool m_mappedBefore = false; // the window has been on the screen (or on its way there)
+    // Mapped again from off the screen to go to the taskbar, minimized right
+    // after the map: until it is active, a report of a normal window is the
+    // window manager's on its way to iconic, not the user's restore.
+    bool m_mappedToTaskbar = false;
 };
