@@ -107,6 +107,26 @@ Window shownTrayIcon(XDisplay &x, qint64 pid, int timeoutMs = 10000)
     return icon;
 }
 
+// Another client takes Ctrl+Alt+Q first, with and without the locks: the
+// program's grab of it is refused.
+bool holdCtrlAltQ(XDisplay &x)
+{
+    const KeyCode q = x.keycodeFor(u"q"_s);
+    for (int locks : std::initializer_list<int>{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                                XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}) {
+        xcb_generic_error_t *error = xcb_request_check(
+            x.connection(),
+            xcb_grab_key_checked(x.connection(), 1, x.root(),
+                                 quint16(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | locks), q,
+                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        if (error) {
+            std::free(error);
+            return false;
+        }
+    }
+    return true;
+}
+
 QString said(TavolinProcess &p)
 {
     return u" (stderr: "_s + QString::fromLocal8Bit(p.standardError()) + u')';
@@ -118,8 +138,42 @@ const QByteArray kShown = "[DovraneCommonSettings]\n"
                           "SwitchKeybLayout=0\n"
                           "WaitForTime=0\n";
 
+// The hotkey Ctrl+Alt+Q, "Open on hotkey" on.
+const QByteArray kCtrlAltQ = "AllowHotKey=1\nHotKey=Ctrl+Alt+Q\n";
+
 const QStringList kTrayerArgs{u"--edge"_s,      u"top"_s,     u"--align"_s,  u"right"_s,
                               u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s};
+
+// JWM's own tray would take the icons over once trayer is gone: its panel
+// here has a taskbar and no tray.
+const char kJwmWithoutTray[] = R"(<?xml version="1.0"?>
+<JWM>
+    <Tray x="0" y="-1" height="25" autohide="off">
+        <Pager/>
+        <TaskList maxwidth="256"/>
+    </Tray>
+    <Desktops width="4" height="1"/>
+    <Key mask="A" key="Tab">nextstacked</Key>
+</JWM>
+)";
+
+// A session under "openbox", "jwm" (without a tray of its own, its
+// configuration written into `folder`) or "xfwm4".
+XSession::Options underWindowManager(const QString &name, const QString &folder)
+{
+    XSession::Options options;
+    options.windowManager = true;
+    if (name == u"jwm") {
+        const QString config = folder + u"/jwmrc"_s;
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(kJwmWithoutTray);
+        options.windowManagerCommand = {u"jwm"_s, u"-f"_s, config};
+    } else if (name == u"xfwm4") {
+        options.windowManagerCommand = {u"xfwm4"_s, u"--compositor=off"_s};
+    }
+    return options;
+}
 
 // A tray host of the test's own, which it can stop.
 QProcess *startTrayer(XSession &session)
@@ -238,18 +292,8 @@ void TestReach::aHotkeyThatDoesNotWorkLeavesTheIcon()
     QVERIFY2(session.isReady(), qPrintable(session.errorString()));
     XDisplay &x = session.x();
     QVERIFY(startTrayer(session));
-    if (heldElsewhere) {
-        const KeyCode q = x.keycodeFor(u"q"_s);
-        for (int locks : std::initializer_list<int>{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
-                                                    XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}) {
-            xcb_generic_error_t *error = xcb_request_check(
-                x.connection(),
-                xcb_grab_key_checked(x.connection(), 1, x.root(),
-                                     quint16(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | locks), q,
-                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-            QVERIFY(!error);
-        }
-    }
+    if (heldElsewhere)
+        QVERIFY(holdCtrlAltQ(x));
     TavolinProcess tavolin(session);
     QVERIFY(tavolin.writeIni("[DovraneCommonSettings]\n"
                              "ShowIconInSysTraySwitch=0\n"
@@ -270,51 +314,143 @@ void TestReach::aHotkeyThatDoesNotWorkLeavesTheIcon()
     QCOMPARE(tavolin.waitForExit(), std::optional<int>(0));
 }
 
-// The tray host goes while the window is shown, behind a box of its own, or
-// hidden in the tray; no hotkey is set. Each
-// time the window ends reachable: a shown one stays, and the next hide goes to
-// the taskbar; a hidden one comes to the taskbar at once.
+// The tray host goes while the window is shown, behind a box of its own,
+// hidden in the tray (withdrawn), parked by a window manager that keeps a
+// hidden window (JWM, Xfwm4), or minimized to the taskbar while an item is
+// being edited. Each time the window ends reachable: a shown one stays, and
+// the next hide goes to the taskbar; a hidden one with a working hotkey
+// comes back on the hotkey; one without comes to the taskbar at once, from
+// where the taskbar's activation brings it back with the focus.
 void TestReach::theTrayHostLeavingLeavesTheWindowReachable_data()
 {
+    QTest::addColumn<QString>("windowManager");
+    QTest::addColumn<QString>("hotkey"); // "none", "works", "held" (by another client)
     QTest::addColumn<QString>("where");
-    QTest::newRow("shown") << u"shown"_s;
-    QTest::newRow("behind a box") << u"box"_s;
-    QTest::newRow("hidden") << u"hidden"_s;
+    QTest::newRow("shown") << u"openbox"_s << u"none"_s << u"shown"_s;
+    QTest::newRow("behind a box") << u"openbox"_s << u"none"_s << u"box"_s;
+    QTest::newRow("hidden") << u"openbox"_s << u"none"_s << u"hidden"_s;
+    QTest::newRow("parked, JWM") << u"jwm"_s << u"works"_s << u"parked"_s;
+    QTest::newRow("parked, Xfwm4") << u"xfwm4"_s << u"works"_s << u"parked"_s;
+    // The hotkey does not work: the icon is the way back, and the window
+    // parks with it all the same.
+    QTest::newRow("parked, JWM, hotkey held elsewhere") << u"jwm"_s << u"held"_s << u"parked"_s;
+    QTest::newRow("parked, Xfwm4, hotkey held elsewhere") << u"xfwm4"_s << u"held"_s << u"parked"_s;
+    QTest::newRow("minimized while editing") << u"openbox"_s << u"none"_s << u"editing"_s;
+    QTest::newRow("minimized while editing, JWM") << u"jwm"_s << u"works"_s << u"editing"_s;
+    QTest::newRow("minimized while editing, Xfwm4") << u"xfwm4"_s << u"works"_s << u"editing"_s;
 }
 
 void TestReach::theTrayHostLeavingLeavesTheWindowReachable()
 {
+    QFETCH(QString, windowManager);
+    QFETCH(QString, hotkey);
     QFETCH(QString, where);
-    XSession session(XSession::WindowManager);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    XSession session(underWindowManager(windowManager, folder.path()));
     QVERIFY2(session.isReady(), qPrintable(session.errorString()));
     XDisplay &x = session.x();
     QProcess *trayer = startTrayer(session);
     QVERIFY(trayer);
+    if (hotkey == u"held")
+        QVERIFY(holdCtrlAltQ(x));
     TavolinProcess tavolin(session);
-    QVERIFY(tavolin.writeIni(kShown + "AllowHotKey=0\n"));
+    QByteArray ini = kShown + (hotkey == u"none" ? QByteArray("AllowHotKey=0\n") : kCtrlAltQ);
+    if (where == u"editing")
+        ini += TavolinProcess::recorderItem("ab", "one");
+    QVERIFY(tavolin.writeIni(ini));
     QVERIFY(tavolin.start());
     const Window window = tavolin.waitForMainWindow();
     QVERIFY2(window, qPrintable(said(tavolin)));
     QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+    const auto states = [&]() -> QString {
+        return u"WM_STATE %1, _NET_WM_STATE %2, map state %3"_s.arg(x.wmState(window))
+                   .arg(x.info(window).netWmState.join(u' '))
+                   .arg(int(x.mapState(window))) +
+               said(tavolin);
+    };
+    // Iconic in the taskbar, and the taskbar's activation brings it back with
+    // the focus.
+    const auto backFromTheTaskbar = [&] {
+        if (!x.waitUntil([&] { return inTaskbar(x, window) && x.wmState(window) == 3; }, 5000))
+            return false;
+        return session.xdotool({u"windowactivate"_s, QString::number(window)}).ok() &&
+               x.waitForViewable(window) &&
+               x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000);
+    };
 
     Window box = 0;
     if (where == u"box") {
         QVERIFY(session.key(window, {u"alt+a"_s}));
         box = tavolin.waitForWindow(u"Not all filled"_s);
         QVERIFY2(box, qPrintable(said(tavolin)));
-    } else if (where == u"hidden") {
+    } else if (where == u"hidden" || where == u"parked") {
         QVERIFY(session.key(window, {u"Escape"_s}));
         QVERIFY(shownTrayIcon(x, tavolin.pid()) != 0);
         QVERIFY(x.waitUntil([&] { return !inTaskbar(x, window); }, 5000));
+        if (where == u"parked") {
+            // Kept by the window manager, iconic, out of the taskbar.
+            QVERIFY2(x.waitUntil([&] { return x.wmState(window) == 3; }, 5000),
+                     qPrintable(states()));
+            QVERIFY(managedWindows(x).contains(window));
+        }
         // The panel crashes some time later, when the hide is long over.
         x.waitUntil([] { return false; }, 1000);
+    } else if (where == u"editing") {
+        // The list's first row taken into the editor ("&Change"), and the
+        // window minimized by the user: it waits in the taskbar.
+        QVERIFY(session.key(window, {u"Tab"_s, u"Tab"_s, u"Tab"_s, u"space"_s, u"alt+c"_s}));
+        // A "]" in the code is refused at "&Update", which only the editing
+        // offers: the box says that the editing has begun ("&Change" clicks
+        // a moment after its key).
+        Window refusal = 0;
+        for (int attempt = 0; attempt < 10 && !refusal; ++attempt) {
+            QVERIFY(x.tapKey(u"bracketright"_s));
+            QVERIFY(x.tapKey(u"u"_s, {u"Alt_L"_s}));
+            refusal = tavolin.waitForOwnedWindow(0, 500);
+        }
+        QVERIFY2(refusal, qPrintable(u"the item is not being edited"_s + said(tavolin)));
+        QVERIFY(session.key(refusal, {u"Return"_s}));
+        QVERIFY(x.waitUntil([&] { return x.mapState(refusal) != MapState::Viewable; }, 5000));
+        QVERIFY(session.xdotool({u"windowminimize"_s, QString::number(window)}).ok());
+        QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && x.wmState(window) == 3; }, 5000),
+                 qPrintable(states()));
+        QVERIFY(x.mapState(window) != MapState::Viewable);
+        x.waitUntil([] { return false; }, 500);
     }
 
     QVERIFY(killTrayer(session, trayer));
-    if (where == u"hidden") {
-        QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && x.wmState(window) == 3; }, 5000),
-                 qPrintable(u"WM_STATE %1"_s.arg(x.wmState(window)) + said(tavolin)));
+    if (where == u"hidden" || (where == u"parked" && hotkey == u"held")) {
+        // No other way back: to the taskbar at once.
+        QVERIFY2(backFromTheTaskbar(), qPrintable(states()));
         QVERIFY(tavolin.isRunning());
+        return;
+    }
+    if (where == u"parked") {
+        // The hotkey works: the window stays out of sight until it is pressed.
+        x.waitUntil([] { return false; }, 300);
+        QVERIFY2(x.mapState(window) != MapState::Viewable, qPrintable(states()));
+        QVERIFY(x.tapKey(u"q"_s, {u"Control_L"_s, u"Alt_L"_s}));
+        QVERIFY2(x.waitForViewable(window), qPrintable(states()));
+        QVERIFY2(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000),
+                 qPrintable(states()));
+        QCOMPARE(x.wmState(window), 1);
+        QVERIFY(tavolin.isRunning());
+        return;
+    }
+    if (where == u"editing") {
+        // Still in the taskbar; back from there, still editing: the code
+        // typed anew goes into the item, which "&Update" stores.
+        x.waitUntil([] { return false; }, 300);
+        QVERIFY2(backFromTheTaskbar(), qPrintable(states()));
+        QVERIFY(x.tapKey(u"a"_s, {u"Control_L"_s}));
+        for (const QString &key : {u"a"_s, u"b"_s, u"x"_s})
+            QVERIFY(x.tapKey(key));
+        QVERIFY(x.tapKey(u"u"_s, {u"Alt_L"_s}));
+        QVERIFY(x.tapKey(u"x"_s, {u"Alt_L"_s})); // "E&xit" saves and ends
+        QCOMPARE(tavolin.waitForExit(), std::optional<int>(0));
+        const QByteArray saved = tavolin.readIni();
+        QVERIFY2(saved.contains("[abx]") && !saved.contains("[ab]"), saved.constData());
         return;
     }
     // Shown, it stays as it was.
@@ -327,8 +463,7 @@ void TestReach::theTrayHostLeavingLeavesTheWindowReachable()
     }
     // Left with Esc, it waits in the taskbar: nothing else would bring it back.
     QVERIFY(session.key(window, {u"Escape"_s}));
-    QVERIFY2(x.waitUntil([&] { return inTaskbar(x, window) && x.wmState(window) == 3; }, 5000),
-             qPrintable(u"WM_STATE %1"_s.arg(x.wmState(window)) + said(tavolin)));
+    QVERIFY2(backFromTheTaskbar(), qPrintable(states()));
     QVERIFY(tavolin.isRunning());
 }
 
