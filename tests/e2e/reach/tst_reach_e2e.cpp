@@ -427,9 +427,11 @@ void TestReach::theTrayHostLeavingLeavesTheWindowReachable()
         return;
     }
     if (where == u"parked") {
-        // The hotkey works: the window stays out of sight until it is pressed.
+        // The hotkey works: the window stays out of sight, and out of the
+        // taskbar, until it is pressed.
         x.waitUntil([] { return false; }, 300);
-        QVERIFY2(x.mapState(window) != MapState::Viewable, qPrintable(states()));
+        QVERIFY2(x.mapState(window) != MapState::Viewable && !inTaskbar(x, window),
+                 qPrintable(states()));
         QVERIFY(x.tapKey(u"q"_s, {u"Control_L"_s, u"Alt_L"_s}));
         QVERIFY2(x.waitForViewable(window), qPrintable(states()));
         QVERIFY2(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000),
