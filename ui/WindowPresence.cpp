@@ -55,7 +55,20 @@ void WindowPresence::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
+    offerSummon();
     Q_EMIT stateChanged(state);
+}
+
+void WindowPresence::offerSummon()
+{
+    // A window withdrawn as it was last shown, in no state of its own
+    // (maximized, full screen), can be put back by the hotkey's press itself,
+    // when the hotkey brings it.
+    const bool plain = m_window.windowState() == Qt::WindowNoState;
+    const bool asShown = m_shownBefore && !m_startIconicHint && !m_window.isVisible() &&
+                         !m_parking.isMoving(&m_window);
+    const bool byHotkey = m_inputs && m_inputs().hotkeyWorks;
+    m_activation.setSummonWindow(isHidden() && plain && asShown && byHotkey ? &m_window : nullptr);
 }
 
 bool WindowPresence::minimize()
@@ -103,6 +116,7 @@ void WindowPresence::withdraw()
     if (m_window.isVisible() && m_window.isMinimized())
         m_startIconicHint = true;
     m_window.hide();
+    offerSummon();
 }
 
 void WindowPresence::toTaskbar()
@@ -139,6 +153,7 @@ void WindowPresence::reconsider()
     else if (!outcome.toTaskbar && m_state == State::Taskbar)
         withdraw();
     m_tray.setActive(outcome.iconOn);
+    offerSummon(); // whether the hotkey brings the window may have changed
 }
 
 void WindowPresence::showNormally()
@@ -166,6 +181,7 @@ void WindowPresence::showNormally()
     }
     m_startIconicHint = false;
     m_window.showNormal();
+    m_shownBefore = true;
     resumeOwnedWindows();
 }
 

@@ -93,6 +93,7 @@ Q_SIGNALS:
 private:
     void restoredByUser();
     void setState(State state);
+    void offerSummon();
     void toTaskbar();
     void suspendOwnedWindows();
     void resumeOwnedWindows();
@@ -110,4 +111,5 @@ private:
     QPointer<QWidget> m_front;            // the owned window that takes the focus when shown
     bool m_startIconicHint = false;       // the window system was told to start the window iconic
     bool m_awaitingActivation = false;
+    bool m_shownBefore = false; // shown normally once: its window carries all a show sets
 };

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -203,6 +204,7 @@ void X11HotkeyService::onKeyPressed(quint8 keycode, quint16 state)
         for (const Grab &g : it.value()) {
             if (g.keycode == keycode && (state & comboMask) == g.xModifiers) {
                 holdKeyboard();
+                summonAtPress();
                 Q_EMIT activated(it.key());
                 // Nothing was opened: the keys go where they were going.
                 if (!m_holdFor)
@@ -279,6 +281,50 @@ void X11HotkeyService::releaseWhenFocused()
         releaseKeyboard();
 }
 
+void X11HotkeyService::setSummonWindow(QWidget *window)
+{
+    m_summon = window && window->isWindow() ? window : nullptr;
+}
+
+void X11HotkeyService::summonAtPress()
+{
+    // Once: the next press finds the window shown, or armed again.
+    QWidget *window = std::exchange(m_summon, nullptr);
+    if (!window || window->isVisible() || !window->internalWinId())
+        return;
+    xcb_connection_t *c = m_keyboard.connection();
+    const auto win = xcb_window_t(window->internalWinId());
+    // The window manager forgets a withdrawn window's states: the ones its
+    // flags stand for are told again before the map, as a show tells them.
+    QList<quint32> states;
+    if (window->windowFlags() & Qt::WindowStaysOnTopHint)
+        states.append(m_keyboard.internAtom("_NET_WM_STATE_ABOVE"));
+    if (window->windowFlags() & Qt::WindowStaysOnBottomHint)
+        states.append(m_keyboard.internAtom("_NET_WM_STATE_BELOW"));
+    if (!states.isEmpty())
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, m_keyboard.internAtom("_NET_WM_STATE"),
+                            XCB_ATOM_ATOM, 32, quint32(states.size()), states.constData());
+    xcb_map_window(c, win);
+    sendActivation(win);
+    xcb_flush(c);
+}
+
+void X11HotkeyService::sendActivation(quint32 window)
+{
+    xcb_connection_t *c = m_keyboard.connection();
+    const xcb_timestamp_t time = m_keyboard.lastKeyPressTime();
+    if (m_keyboard.windowManagerRunning()) {
+        // Source 2, a pager, which window managers obey.
+        sendToWindowManager(c, m_keyboard.rootWindow(), window,
+                            m_keyboard.internAtom("_NET_ACTIVE_WINDOW"), {2, time, 0, 0, 0});
+    } else {
+        // A window not yet viewable answers BadMatch; there is nothing to do then.
+        std::free(
+            xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window,
+                                                             time ? time : XCB_CURRENT_TIME)));
+    }
+}
+
 void X11HotkeyService::activateWindow(QWidget *window)
 {
     if (!window)
@@ -288,21 +334,8 @@ void X11HotkeyService::activateWindow(QWidget *window)
     HotkeyService::activateWindow(window);
     if (!isAvailable())
         return;
-    QWidget *top = window->window();
     // Qt activates with the time of the last event it handled itself, which
     // is older than the hotkey press: give the press's own time.
-    xcb_connection_t *c = m_keyboard.connection();
-    const auto win = xcb_window_t(top->winId());
-    const xcb_timestamp_t time = m_keyboard.lastKeyPressTime();
-    if (m_keyboard.windowManagerRunning()) {
-        // Source 2, a pager, which window managers obey.
-        sendToWindowManager(c, m_keyboard.rootWindow(), win,
-                            m_keyboard.internAtom("_NET_ACTIVE_WINDOW"), {2, time, 0, 0, 0});
-        xcb_flush(c);
-    } else {
-        // A window not yet viewable answers BadMatch; there is nothing to do then.
-        std::free(
-            xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, win,
-                                                             time ? time : XCB_CURRENT_TIME)));
-    }
+    sendActivation(xcb_window_t(window->window()->winId()));
+    xcb_flush(m_keyboard.connection());
 }

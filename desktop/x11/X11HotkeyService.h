@@ -37,6 +37,8 @@ public:
                                   quint32 nativeKey) override;
     void unregisterHotKey(int id) override;
     void activateWindow(QWidget *window) override;
+    // Mapped and activated at the press, on the press's own time.
+    void setSummonWindow(QWidget *window) override;
 
 private:
     struct Grab
@@ -56,11 +58,14 @@ private:
     void releaseKeyboard();
     void releaseWhenFocused();
     void keepKeyboardFocused();
+    void summonAtPress();
+    void sendActivation(quint32 window);
 
     X11Keyboard &m_keyboard;
     QHash<int, QList<Grab>> m_grabs;
     bool m_holding = false;      // the keyboard is ours since the hotkey's press
     QPointer<QWidget> m_holdFor; // the window the held keys are for
     QTimer m_holdDeadline;
-    QTimer m_holdCheck; // looks at the server's focus while the keyboard is held
+    QTimer m_holdCheck;         // looks at the server's focus while the keyboard is held
+    QPointer<QWidget> m_summon; // mapped at the next press, see setSummonWindow
 };
