@@ -78,11 +78,13 @@ RealPlatform::RealPlatform() : m(std::make_unique<Services>())
         m->keyboard = std::make_unique<X11Keyboard>(connection);
         if (m->keyboard->isValid()) {
             QCoreApplication::instance()->installNativeEventFilter(m->keyboard.get());
-            m->hotkeys = std::make_unique<X11HotkeyService>(*m->keyboard);
-            m->layouts = std::make_unique<X11KeyboardLayouts>(*m->keyboard);
-            m->keyNames = std::make_unique<XkbKeyNames>(*m->keyboard);
             m->x11Parking = std::make_unique<X11WindowParking>(*m->keyboard);
             QCoreApplication::instance()->installNativeEventFilter(m->x11Parking.get());
+            auto hotkeys = std::make_unique<X11HotkeyService>(*m->keyboard);
+            hotkeys->setParking(m->x11Parking.get());
+            m->hotkeys = std::move(hotkeys);
+            m->layouts = std::make_unique<X11KeyboardLayouts>(*m->keyboard);
+            m->keyNames = std::make_unique<XkbKeyNames>(*m->keyboard);
             return;
         }
         m->keyboard.reset();

@@ -61,14 +61,15 @@ void WindowPresence::setState(State state)
 
 void WindowPresence::offerSummon()
 {
-    // A window withdrawn as it was last shown, in no state of its own
-    // (maximized, full screen), can be put back by the hotkey's press itself,
-    // when the hotkey brings it.
+    // A parked window, or one withdrawn as it was last shown and in no state
+    // of its own (maximized, full screen), can be put back by the hotkey's
+    // press itself, when the hotkey brings it.
     const bool plain = m_window.windowState() == Qt::WindowNoState;
     const bool asShown = m_shownBefore && !m_startIconicHint && !m_window.isVisible() &&
                          !m_parking.isMoving(&m_window);
     const bool byHotkey = m_inputs && m_inputs().hotkeyWorks;
-    m_activation.setSummonWindow(isHidden() && plain && asShown && byHotkey ? &m_window : nullptr);
+    const bool ready = m_parking.isParked(&m_window) || (plain && asShown);
+    m_activation.setSummonWindow(isHidden() && ready && byHotkey ? &m_window : nullptr);
 }
 
 bool WindowPresence::minimize()
@@ -110,12 +111,12 @@ void WindowPresence::withdraw()
     QTimer::singleShot(0, this, &WindowPresence::keepFrame);
     // Parked, the window stays with the window manager, out of sight, and
     // comes back without being managed anew.
-    if (m_parking.isParked(&m_window) || m_parking.park(&m_window))
-        return;
-    // A window withdrawn from the taskbar was told to be iconic.
-    if (m_window.isVisible() && m_window.isMinimized())
-        m_startIconicHint = true;
-    m_window.hide();
+    if (!m_parking.isParked(&m_window) && !m_parking.park(&m_window)) {
+        // A window withdrawn from the taskbar was told to be iconic.
+        if (m_window.isVisible() && m_window.isMinimized())
+            m_startIconicHint = true;
+        m_window.hide();
+    }
     offerSummon();
 }
 
@@ -164,7 +165,9 @@ void WindowPresence::showNormally()
     if (!m_window.isVisible() || m_state != State::Shown || m_parking.isParked(&m_window))
         m_awaitingActivation = true;
     setState(State::Shown); // first, so the state change is not taken for the user's
-    if (m_parking.unpark(&m_window)) {
+    // On its way back already (the hotkey's press unparked it), it needs
+    // nothing more.
+    if (m_parking.unpark(&m_window) || m_parking.isMoving(&m_window)) {
         resumeOwnedWindows();
         return;
     }

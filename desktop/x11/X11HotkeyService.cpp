@@ -1,5 +1,6 @@
 #include "X11HotkeyService.h"
 
+#include "WindowParking.h"
 #include "X11Keyboard.h"
 #include "Xcb.h"
 #include "xkb/VkKeysyms.h"
@@ -290,10 +291,17 @@ void X11HotkeyService::summonAtPress()
 {
     // Once: the next press finds the window shown, or armed again.
     QWidget *window = std::exchange(m_summon, nullptr);
-    if (!window || window->isVisible() || !window->internalWinId())
+    if (!window || !window->internalWinId())
         return;
     xcb_connection_t *c = m_keyboard.connection();
     const auto win = xcb_window_t(window->internalWinId());
+    if (m_parking && m_parking->unpark(window)) {
+        sendActivation(win);
+        xcb_flush(c);
+        return;
+    }
+    if (window->isVisible())
+        return;
     // The window manager forgets a withdrawn window's states: the ones its
     // flags stand for are told again before the map, as a show tells them.
     QList<quint32> states;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class WindowParking;
 class X11Keyboard;
 
 // Global hotkeys as passive key grabs on the root window, one for every
@@ -37,8 +38,10 @@ public:
                                   quint32 nativeKey) override;
     void unregisterHotKey(int id) override;
     void activateWindow(QWidget *window) override;
-    // Mapped and activated at the press, on the press's own time.
+    // Mapped and activated at the press, on the press's own time; a parked
+    // one is brought back through the parking.
     void setSummonWindow(QWidget *window) override;
+    void setParking(WindowParking *parking) { m_parking = parking; }
 
 private:
     struct Grab
@@ -68,4 +71,5 @@ private:
     QTimer m_holdDeadline;
     QTimer m_holdCheck;         // looks at the server's focus while the keyboard is held
     QPointer<QWidget> m_summon; // mapped at the next press, see setSummonWindow
+    WindowParking *m_parking = nullptr;
 };
