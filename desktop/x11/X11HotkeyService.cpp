@@ -48,6 +48,14 @@ X11HotkeyService::X11HotkeyService(X11Keyboard &keyboard, QObject *parent)
     connect(&m_keyboard, &X11Keyboard::rootKeyPressed, this, &X11HotkeyService::onKeyPressed);
     connect(&m_keyboard, &X11Keyboard::keymapChanged, this, &X11HotkeyService::regrabAll);
     connect(&m_keyboard, &X11Keyboard::groupChanged, this, &X11HotkeyService::regrabAll);
+    // A window manager may leave the focus on nothing when our window goes
+    // (JWM): the hotkey would be dead until the root has it. Only then, while
+    // Qt still counts the focus as ours: where the focus was another
+    // program's, it is the window manager's business.
+    connect(&m_keyboard, &X11Keyboard::focusLost, this, [this] {
+        if (QGuiApplication::focusWindow())
+            keepKeyboardFocused();
+    });
     m_holdDeadline.setSingleShot(true);
     m_holdDeadline.setInterval(HoldDeadlineMs);
     connect(&m_holdDeadline, &QTimer::timeout, this, &X11HotkeyService::releaseKeyboard);
@@ -255,9 +263,9 @@ void X11HotkeyService::keepKeyboardFocused()
 {
     // A window manager may leave the focus on nothing once our window has
     // gone (JWM, when no other window is there to take it): the keys then
-    // reach no one, not even the hotkey's grab on the root. Told a while
-    // after the focus left, when the window manager has had its say, the
-    // root takes the focus then.
+    // reach no one, not even the hotkey's grab on the root. Told by the
+    // server that the focus went to nothing, or by Qt a while after our
+    // window lost it, the root takes the focus then.
     if (m_grabs.isEmpty() || !isAvailable())
         return;
     xcb_connection_t *c = m_keyboard.connection();

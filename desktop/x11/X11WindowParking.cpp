@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -44,31 +43,7 @@ X11WindowParking::X11WindowParking(X11Keyboard &keyboard) : m_keyboard(keyboard)
     QObject::connect(&m_deadline, &QTimer::timeout, [this] { onDeadline(); });
 }
 
-X11WindowParking::~X11WindowParking()
-{
-    if (m_desktopRequest)
-        xcb_discard_reply(m_keyboard.connection(), m_desktopRequest);
-}
-
-void X11WindowParking::askCurrentDesktop()
-{
-    xcb_connection_t *c = m_keyboard.connection();
-    if (m_desktopRequest)
-        xcb_discard_reply(c, m_desktopRequest);
-    m_desktopRequest =
-        xcb_get_property(c, 0, m_keyboard.rootWindow(),
-                         m_keyboard.internAtom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1)
-            .sequence;
-    xcb_flush(c);
-}
-
-QList<quint32> X11WindowParking::takeCurrentDesktop()
-{
-    if (!m_desktopRequest)
-        askCurrentDesktop();
-    const xcb_get_property_cookie_t cookie{std::exchange(m_desktopRequest, 0u)};
-    return words(Reply(xcb_get_property_reply(m_keyboard.connection(), cookie, nullptr)));
-}
+X11WindowParking::~X11WindowParking() = default;
 
 bool X11WindowParking::canPark(quint32 checkWindow)
 {
@@ -197,7 +172,6 @@ bool X11WindowParking::park(QWidget *window)
     xcb_flush(c);
     m_phase = Phase::Parking;
     m_deadline.start();
-    askCurrentDesktop();
     return true;
 }
 
@@ -229,7 +203,10 @@ bool X11WindowParking::unpark(QWidget *window)
     // managers move only a window that is not iconic (JWM), and others would
     // show it first where it was.
     xcb_connection_t *c = m_keyboard.connection();
-    const QList<quint32> desktop = takeCurrentDesktop();
+    const quint32 current = m_keyboard.internAtom("_NET_CURRENT_DESKTOP");
+    const QList<quint32> desktop = words(Reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, m_keyboard.rootWindow(), current, XCB_ATOM_CARDINAL, 0, 1),
+        nullptr)));
     const auto toCurrentDesktop = [&] {
         if (!desktop.isEmpty())
             sendToWindowManager(c, m_keyboard.rootWindow(), m_window,
@@ -322,16 +299,10 @@ bool X11WindowParking::nativeEventFilter(const QByteArray &eventType, void *mess
         break;
     }
     case XCB_PROPERTY_NOTIFY: {
-        const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-        if (change->window == m_keyboard.rootWindow() &&
-            change->atom == m_keyboard.internAtom("_NET_CURRENT_DESKTOP") &&
-            (m_phase == Phase::Parking || m_phase == Phase::Parked)) {
-            askCurrentDesktop();
-            break;
-        }
         // Another window manager took over (or none is left): what kept the
         // parked window out of reach was the old one's. Withdrawn instead, it
         // waits as it would where nothing can park it.
+        const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (change->window != m_keyboard.rootWindow() ||
             change->atom != m_keyboard.internAtom("_NET_SUPPORTING_WM_CHECK") ||
             (m_phase != Phase::Parking && m_phase != Phase::Parked))

@@ -42,10 +42,6 @@ private:
     // states it added; sent at once.
     void restore();
     void onDeadline();
-    // The current desktop is asked as soon as it may have changed, and its
-    // answer read when the window comes back: the summon waits on nothing.
-    void askCurrentDesktop();
-    QList<quint32> takeCurrentDesktop();
 
     X11Keyboard &m_keyboard;
     QPointer<QWidget> m_widget;
@@ -59,5 +55,4 @@ private:
     bool m_windowManagerParks = false;
     QTimer m_deadline;
     std::function<void(QWidget *)> m_restoredElsewhere;
-    unsigned int m_desktopRequest = 0; // the pending question, 0 when none
 };

@@ -379,8 +379,9 @@ private Q_SLOTS:
             QVERIFY(x.waitUntil(
                 [&] { return x.cardinal(x.root(), "_NET_CURRENT_DESKTOP") == quint32(desktop); },
                 5000));
-            // JWM keeps the keyboard a moment after a switch of desktops: no
-            // grab sees a key then. A user's press comes later.
+            // A window manager finishes a switch of desktops a moment after it
+            // says it (Xfwm4 moves its windows then): a user's press comes
+            // later.
             x.waitUntil([] { return false; }, 300);
             QVERIFY(pressCtrlAlt(x, q));
             Window window = 0;
