@@ -103,10 +103,10 @@ RealPlatform::~RealPlatform()
     // The services use the keyboard; it goes last.
     if (m->x11Parking && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m->x11Parking.get());
-    m->x11Parking.reset();
     m->keyNames.reset();
     m->layouts.reset();
-    m->hotkeys.reset();
+    m->hotkeys.reset(); // it brings a parked window back through the parking
+    m->x11Parking.reset();
     m->shared.clear();
     if (m->keyboard && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m->keyboard.get());
