@@ -61,15 +61,11 @@ void WindowPresence::setState(State state)
 
 void WindowPresence::offerSummon()
 {
-    // A parked window, or one withdrawn as it was last shown and in no state
-    // of its own (maximized, full screen), can be put back by the hotkey's
-    // press itself, when the hotkey brings it.
-    const bool plain = m_window.windowState() == Qt::WindowNoState;
-    const bool asShown = m_shownBefore && !m_startIconicHint && !m_window.isVisible() &&
-                         !m_parking.isMoving(&m_window);
+    // A parked window can be put back by the hotkey's press itself, when the
+    // hotkey brings it.
     const bool byHotkey = m_inputs && m_inputs().hotkeyWorks;
-    const bool ready = m_parking.isParked(&m_window) || (plain && asShown);
-    m_activation.setSummonWindow(isHidden() && ready && byHotkey ? &m_window : nullptr);
+    m_activation.setSummonWindow(isHidden() && m_parking.isParked(&m_window) && byHotkey ? &m_window
+                                                                                         : nullptr);
 }
 
 bool WindowPresence::minimize()
@@ -184,7 +180,6 @@ void WindowPresence::showNormally()
     }
     m_startIconicHint = false;
     m_window.showNormal();
-    m_shownBefore = true;
     resumeOwnedWindows();
 }
 

@@ -111,5 +111,4 @@ private:
     QPointer<QWidget> m_front;            // the owned window that takes the focus when shown
     bool m_startIconicHint = false;       // the window system was told to start the window iconic
     bool m_awaitingActivation = false;
-    bool m_shownBefore = false; // shown normally once: its window carries all a show sets
 };

@@ -299,30 +299,10 @@ void X11HotkeyService::summonAtPress()
 {
     // Once: the next press finds the window shown, or armed again.
     QWidget *window = std::exchange(m_summon, nullptr);
-    if (!window || !window->internalWinId())
+    if (!window || !window->internalWinId() || !m_parking || !m_parking->unpark(window))
         return;
-    xcb_connection_t *c = m_keyboard.connection();
-    const auto win = xcb_window_t(window->internalWinId());
-    if (m_parking && m_parking->unpark(window)) {
-        sendActivation(win);
-        xcb_flush(c);
-        return;
-    }
-    if (window->isVisible())
-        return;
-    // The window manager forgets a withdrawn window's states: the ones its
-    // flags stand for are told again before the map, as a show tells them.
-    QList<quint32> states;
-    if (window->windowFlags() & Qt::WindowStaysOnTopHint)
-        states.append(m_keyboard.internAtom("_NET_WM_STATE_ABOVE"));
-    if (window->windowFlags() & Qt::WindowStaysOnBottomHint)
-        states.append(m_keyboard.internAtom("_NET_WM_STATE_BELOW"));
-    if (!states.isEmpty())
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, m_keyboard.internAtom("_NET_WM_STATE"),
-                            XCB_ATOM_ATOM, 32, quint32(states.size()), states.constData());
-    xcb_map_window(c, win);
-    sendActivation(win);
-    xcb_flush(c);
+    sendActivation(xcb_window_t(window->internalWinId()));
+    xcb_flush(m_keyboard.connection());
 }
 
 void X11HotkeyService::sendActivation(quint32 window)

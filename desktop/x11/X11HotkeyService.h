@@ -38,8 +38,8 @@ public:
                                   quint32 nativeKey) override;
     void unregisterHotKey(int id) override;
     void activateWindow(QWidget *window) override;
-    // Mapped and activated at the press, on the press's own time; a parked
-    // one is brought back through the parking.
+    // Brought back through the parking and activated at the press, on the
+    // press's own time.
     void setSummonWindow(QWidget *window) override;
     void setParking(WindowParking *parking) { m_parking = parking; }
 

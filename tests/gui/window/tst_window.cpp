@@ -632,16 +632,16 @@ void TestWindow::theHotkeysPressIsOfferedOnlyAWindowItBrings_data()
     QTest::addColumn<bool>("openOnHotkey");
     QTest::addColumn<bool>("offered");
     // clang-format off
-    QTest::newRow("withdrawn, hotkey")                << false << u"grabbed"_s << true  << true;
-    QTest::newRow("withdrawn, Open on hotkey off")    << false << u"grabbed"_s << false << false;
-    QTest::newRow("withdrawn, refused hotkey")        << false << u"refused"_s << true  << false;
-    QTest::newRow("withdrawn, no hotkey")             << false << u"none"_s    << true  << false;
     QTest::newRow("parked, hotkey")                   << true  << u"grabbed"_s << true  << true;
     QTest::newRow("parked, Open on hotkey off")       << true  << u"grabbed"_s << false << false;
+    QTest::newRow("parked, refused hotkey")           << true  << u"refused"_s << true  << false;
+    QTest::newRow("parked, no hotkey")                << true  << u"none"_s    << true  << false;
+    // Shown again by Qt's own show.
+    QTest::newRow("withdrawn, hotkey")                << false << u"grabbed"_s << true  << false;
     // clang-format on
 }
 
-// The hotkey's press puts the hidden window back itself only where the
+// The hotkey's press puts the parked window back itself only where the
 // hotkey brings it; never a window on the screen, nor one the hotkey leaves.
 void TestWindow::theHotkeysPressIsOfferedOnlyAWindowItBrings()
 {
