@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 #include "Exec.h"
+#include "FirstExposure.h"
 #include "Identity.h"
 #include "RealPlatform.h"
 #include "SessionEnd.h"
@@ -17,13 +18,19 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// The longest the session-bus interface waits for the window's first paint.
+constexpr int PublishWaitMs = 200;
 
 // Before the title is set, a program's title is its file name up to the first
 // dot, with the letters after the first in lower case.
@@ -186,6 +193,21 @@ int main(int argc, char **argv)
     // another program.
     if (!endPending && !MainForm.LoadMinimizedSwitch->isChecked())
         MainForm.show();
+    // The session-bus interface comes once the window is painted: its round
+    // trips to the bus would hold up the first paint. A hidden start
+    // publishes it at once, and a window not painted soon waits no longer.
+    bool published = false;
+    const auto publishOpen = [&] {
+        if (std::exchange(published, true))
+            return;
+        QObject::connect(&platform.publishOpenInterface(), &BusOpenService::openRequested,
+                         &MainForm, &TMainForm::OpenRequestMessage);
+    };
+    if (QWindow *window = MainForm.windowHandle(); window && MainForm.isVisible()) {
+        window->installEventFilter(
+            new FirstExposure(window, [&] { QTimer::singleShot(0, &MainForm, publishOpen); }));
+        QTimer::singleShot(PublishWaitMs, &MainForm, publishOpen);
+    }
     MainForm.fillCatalogue();
     if (endPending)
         MainForm.QueryEndSessionMessage();
@@ -193,8 +215,8 @@ int main(int argc, char **argv)
     // a wait of the start): nothing more to do.
     if (MainForm.isEnding())
         return 0;
-    QObject::connect(&platform.publishOpenInterface(), &BusOpenService::openRequested, &MainForm,
-                     &TMainForm::OpenRequestMessage);
+    if (!MainForm.isVisible())
+        publishOpen();
 
     MainForm.startUpHidden();
     // Where the window went is said once the desktop has said whether a tray

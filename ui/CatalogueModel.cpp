@@ -234,18 +234,25 @@ std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, i
     const bool light = std::any_of(items.cbegin(), items.cend(), [&](const LaunchItem &item) {
         return Collation::hasLightSigns(cellRef(item, column));
     });
+    // Keys by the collation's table where it orders every text of the column.
+    const bool byTable = std::all_of(items.cbegin(), items.cend(), [&](const LaunchItem &item) {
+        return m_collation.ordersByTable(cellRef(item, column));
+    });
     const QLocale locale = m_collation.locale();
     if (!light) {
-        return stableOrder(sortKeys<QCollatorSortKey>(items, column, locale, m_collation,
-                                                      [](const Collation &c, const QString &text) {
-                                                          return c.plainSortKey(text);
-                                                      }),
-                           descending);
+        return stableOrder(
+            sortKeys<Collation::PlainKey>(items, column, locale, m_collation,
+                                          [byTable](const Collation &c, const QString &text) {
+                                              return c.plainSortKey(text, byTable);
+                                          }),
+            descending);
     }
-    return stableOrder(sortKeys<Collation::SortKey>(
-                           items, column, locale, m_collation,
-                           [](const Collation &c, const QString &text) { return c.sortKey(text); }),
-                       descending);
+    return stableOrder(
+        sortKeys<Collation::SortKey>(items, column, locale, m_collation,
+                                     [byTable](const Collation &c, const QString &text) {
+                                         return c.sortKey(text, byTable);
+                                     }),
+        descending);
 }
 
 int CatalogueModel::sortByCodeTracking(int trackedRow)

@@ -289,13 +289,9 @@ void TMainForm::createRunPage()
         Items->setHeaderFont(
             0, fittingFont(header->font(), Items->headerCaption(0), 50 - 2 * margin - 2));
     }
-    // The four columns with text fit their contents; the last four are 50 wide.
-    for (int column = 0; column < CatalogueModel::ColumnCount; ++column) {
-        if (column < 4)
-            ItemsList->resizeColumnToContents(column);
-        else
-            ItemsList->setColumnWidth(column, 50);
-    }
+    // The columns' widths are set where they are wired (wireSettings): the
+    // four with text fit their contents, the last four are 50 wide. Measured
+    // here as well, they would only lay the empty list out four times more.
     // A style sheet rule for the items replaces the style's own drawing of a
     // selected row, whose texts then vanish: say how a selected row looks.
     ItemsList->setStyleSheet(

@@ -5,6 +5,7 @@
 #include "AboutUnit.h"
 #include "Addresses.h"
 #include "Dialogs.h"
+#include "FirstExposure.h"
 #include "HideRule.h"
 #include "HotkeyService.h"
 #include "LinkLabel.h"
@@ -26,32 +27,6 @@
 #include <functional>
 
 namespace {
-
-// Runs a function once, at the first exposure of a window that is not
-// minimized, and goes.
-class FirstExposure final : public QObject
-{
-public:
-    FirstExposure(QWindow *window, std::function<void()> run)
-        : QObject(window), m_run(std::move(run))
-    {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *window = static_cast<QWindow *>(watched);
-        if (event->type() == QEvent::Expose && window->isExposed() &&
-            !(window->windowStates() & Qt::WindowMinimized)) {
-            watched->removeEventFilter(this);
-            deleteLater();
-            m_run();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_run;
-};
 
 // A hidden start makes the window's X window and polishes its controls now,
 // while nobody waits: the first showing then only maps it. Made, not mapped,

@@ -4,9 +4,10 @@
 // bare Qt Widgets window of similar size and a bare X window without a toolkit that
 // posix_spawns the recorder (the floor), measured in the same run.
 //
-//   bench_startup [--runs N] [--items N] [--verbose]
+//   bench_startup [--runs N] [--items N] [--against BINARY] [--verbose]
 //
-// --items gives tavolin a catalogue of that many items (default 10). The last line,
+// --items gives tavolin a catalogue of that many items (default 10). --against adds
+// another build of tavolin (an earlier one, say) to the same runs. The last line,
 // "TABLE ...", holds the medians for scripts.
 #include "../CatalogueFile.h"
 #include "../Figures.h"
@@ -162,6 +163,9 @@ int main(int argc, char **argv)
     const int runs = option("--runs", 15);
     const int items = option("--items", 10);
     const bool verbose = args.contains(QStringLiteral("--verbose"));
+    const qsizetype againstAt = args.indexOf(QStringLiteral("--against"));
+    const QString against =
+        againstAt > 0 && againstAt + 1 < args.size() ? args.at(againstAt + 1) : QString();
 
     XSession session(XSession::WindowManager);
     if (!session.isReady()) {
@@ -178,8 +182,9 @@ int main(int argc, char **argv)
     if (!writeSettings(session, items))
         return 1;
 
-    constexpr int Count = 3;
-    const Subject subjects[Count] = {
+    constexpr int MaxCount = 4;
+    const int Count = against.isEmpty() ? 3 : 4;
+    const Subject subjects[MaxCount] = {
         {"tavolin", TavolinProcess::binaryPath(), {}, QStringLiteral("Tavolin"), true, true},
         {"bare Qt", QStringLiteral(BARE_WINDOW), {}, QStringLiteral("Bare"), false, true},
         {"C floor",
@@ -188,8 +193,9 @@ int main(int argc, char **argv)
          QStringLiteral("Floor"),
          false,
          false},
+        {"against", against, {}, QStringLiteral("Tavolin"), true, true},
     };
-    QList<Sample> samples[Count];
+    QList<Sample> samples[MaxCount];
     for (int run = 0; run < runs; ++run) {
         // Rotate who goes first, so none always meets warmer caches.
         for (int k = 0; k < Count; ++k) {
@@ -214,8 +220,8 @@ int main(int argc, char **argv)
     const double paint[2] = {med(0, &Sample::paintMs), med(1, &Sample::paintMs)};
     const double map[2] = {med(0, &Sample::mapMs), med(1, &Sample::mapMs)};
     const double rss[2] = {med(0, &Sample::rssMb), med(1, &Sample::rssMb)};
-    const double enter[Count] = {med(0, &Sample::enterMs), med(1, &Sample::enterMs),
-                                 med(2, &Sample::enterMs)};
+    const double enter[3] = {med(0, &Sample::enterMs), med(1, &Sample::enterMs),
+                             med(2, &Sample::enterMs)};
     std::printf("start-up bench: Xvfb + openbox, %d items, %d runs, medians\n", items, runs);
     std::printf("%-30s %10s %10s %10s %12s %12s\n", "", "tavolin", "bare Qt", "C floor",
                 "tavolin/bare", "tavolin/floor");
@@ -227,6 +233,13 @@ int main(int argc, char **argv)
                 "", rss[0] - rss[1]);
     std::printf("%-30s %10.2f %10.2f %10.2f %12.2f %12.2f\n", "Enter to program running (ms)",
                 enter[0], enter[1], enter[2], enter[0] / enter[1], enter[0] / enter[2]);
+    if (Count > 3)
+        std::printf("against %s: first paint %.1f ms (%.2f of bare), mapped %.1f ms, resident "
+                    "%.1f MB (%+.1f MB), Enter %.2f ms\n",
+                    qPrintable(against), med(3, &Sample::paintMs),
+                    med(3, &Sample::paintMs) / paint[1], med(3, &Sample::mapMs),
+                    med(3, &Sample::rssMb), med(3, &Sample::rssMb) - rss[1],
+                    med(3, &Sample::enterMs));
     std::printf("TABLE items=%d paint=%.2f bare_paint=%.2f start=%.2f bare_start=%.2f rss=%.2f "
                 "bare_rss=%.2f enter=%.3f "
                 "bare_enter=%.3f floor_enter=%.3f\n",

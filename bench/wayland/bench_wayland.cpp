@@ -15,8 +15,9 @@
 //   from the hotkey (sway's binding, pressed on the session's keyboard) to the
 //   first frame of the shown window and to sway's focus on it.
 //
-//   bench_wayland [--runs N] [--verbose]
+//   bench_wayland [--runs N] [--against BINARY] [--verbose]
 //
+// --against adds another build of tavolin (an earlier one, say) to the same runs.
 // Medians of N runs (default 9); the subjects take turns going first. The last
 // line, "TABLE ...", holds them for scripts.
 #include "../CatalogueFile.h"
@@ -240,6 +241,9 @@ int main(int argc, char **argv)
     const int runs =
         runsAt > 0 && runsAt + 1 < args.size() ? qMax(1, args.at(runsAt + 1).toInt()) : 9;
     const bool verbose = args.contains(QStringLiteral("--verbose"));
+    const qsizetype againstAt = args.indexOf(QStringLiteral("--against"));
+    const QString against =
+        againstAt > 0 && againstAt + 1 < args.size() ? args.at(againstAt + 1) : QString();
 
     WaylandSession session;
     if (!session.isReady()) {
@@ -263,7 +267,7 @@ int main(int argc, char **argv)
     }
     const QString fuzzel = QStandardPaths::findExecutable(QStringLiteral("fuzzel"));
     const QString bemenu = QStandardPaths::findExecutable(QStringLiteral("bemenu"));
-    const QList<Subject> subjects{
+    QList<Subject> subjects{
         {"tavolin", TavolinProcess::binaryPath(), {}, {}, true, true},
         {"bare Qt (EGL)", QStringLiteral(BARE_WINDOW), {}, {}, true, false},
         {"bare Qt (shm)",
@@ -275,6 +279,8 @@ int main(int argc, char **argv)
         {"fuzzel", fuzzel, {}, {}, false, false},
         {"bemenu", bemenu, {}, {}, false, false},
     };
+    if (!against.isEmpty())
+        subjects.append({"tavolin against", against, {}, {}, true, true});
     QList<QList<Sample>> samples(subjects.size());
     for (int run = 0; run < runs; ++run) {
         for (qsizetype k = 0; k < subjects.size(); ++k) {

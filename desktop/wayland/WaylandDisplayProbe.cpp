@@ -2,19 +2,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 
 #include <wayland-client-core.h>
 
 namespace {
 
 // The toolkit's Wayland platform plugin, looked for where the toolkit looks.
+// The names are compared as they come: a wildcard filter would compile a
+// regular expression at every start.
 bool haveWaylandPlugin()
 {
     const QStringList paths = QCoreApplication::libraryPaths();
     for (const QString &path : paths) {
-        const QDir platforms(path + QStringLiteral("/platforms"));
-        if (!platforms.entryList({QStringLiteral("libqwayland-*.so")}, QDir::Files).isEmpty())
-            return true;
+        QDirIterator platforms(path + QStringLiteral("/platforms"), QDir::Files);
+        while (platforms.hasNext()) {
+            const QString name = platforms.nextFileInfo().fileName();
+            if (name.startsWith(QLatin1String("libqwayland-")) &&
+                name.endsWith(QLatin1String(".so")))
+                return true;
+        }
     }
     return false;
 }
