@@ -102,6 +102,18 @@ bool takesFocus(XDisplay &x, Window w)
     return !(flags & 1) || input != 0;
 }
 
+// The rows of a test under a window manager of each way of hiding: one that
+// the window is withdrawn from, and two that keep it parked.
+void hidingWindowManagers()
+{
+    QTest::addColumn<QStringList>("windowManager");
+    QTest::newRow("openbox, withdrawn")
+        << QStringList{QStringLiteral("openbox"), QStringLiteral("--sm-disable")};
+    QTest::newRow("JWM, parked") << QStringList{QStringLiteral("jwm")};
+    QTest::newRow("Xfwm4, parked")
+        << QStringList{QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
+}
+
 // A desktop with a tray host under the window manager that `command` starts.
 XSession::Options desktopUnder(const QStringList &command)
 {
@@ -223,15 +235,7 @@ private Q_SLOTS:
     // a hidden start and after an Esc (which withdraws the window, or parks
     // it, as the window manager needs). The program that had the focus gets
     // none of the keys.
-    void aBurstAfterTheHotkeyReachesTheCodeField_data()
-    {
-        QTest::addColumn<QStringList>("windowManager");
-        QTest::newRow("openbox, withdrawn")
-            << QStringList{QStringLiteral("openbox"), QStringLiteral("--sm-disable")};
-        QTest::newRow("JWM, parked") << QStringList{QStringLiteral("jwm")};
-        QTest::newRow("Xfwm4, parked")
-            << QStringList{QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
-    }
+    void aBurstAfterTheHotkeyReachesTheCodeField_data() { hidingWindowManagers(); }
     void aBurstAfterTheHotkeyReachesTheCodeField()
     {
         QFETCH(QStringList, windowManager);
@@ -349,15 +353,7 @@ private Q_SLOTS:
     // Hidden on one desktop (parked or withdrawn), the window comes to the
     // desktop the user is on when the hotkey is pressed there, with the
     // focus; and again after that.
-    void theHotkeyBringsTheWindowToTheCurrentDesktop_data()
-    {
-        QTest::addColumn<QStringList>("windowManager");
-        QTest::newRow("openbox, withdrawn")
-            << QStringList{QStringLiteral("openbox"), QStringLiteral("--sm-disable")};
-        QTest::newRow("JWM, parked") << QStringList{QStringLiteral("jwm")};
-        QTest::newRow("Xfwm4, parked")
-            << QStringList{QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
-    }
+    void theHotkeyBringsTheWindowToTheCurrentDesktop_data() { hidingWindowManagers(); }
     void theHotkeyBringsTheWindowToTheCurrentDesktop()
     {
         QFETCH(QStringList, windowManager);
