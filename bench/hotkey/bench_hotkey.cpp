@@ -230,6 +230,18 @@ int main(int argc, char **argv)
     Reference bare = makeReference(r);
     Reference dressed = makeReference(p.keycode(XKB_KEY_t));
     bool dressedReady = false;
+    // Where the window manager left the focus on nothing (JWM, when the
+    // focused window went, or the program ended), no key reaches any grab:
+    // the root takes it, as the program does when its window goes.
+    auto keepFocusSomewhere = [&] {
+        xcb_get_input_focus_reply_t *focus =
+            xcb_get_input_focus_reply(p.c, xcb_get_input_focus(p.c), nullptr);
+        if (focus && focus->focus == XCB_NONE)
+            xcb_set_input_focus(p.c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                XCB_CURRENT_TIME);
+        std::free(focus);
+        xcb_flush(p.c);
+    };
     auto pressReference = [&](Reference &ref) {
         auto react = [&](xcb_generic_event_t *e) {
             if ((e->response_type & 0x7f) != XCB_KEY_PRESS)
@@ -239,16 +251,7 @@ int main(int argc, char **argv)
                 return;
             p.mapAndActivate(ref.window, active, press->time);
         };
-        // Where the window manager left the focus on nothing (JWM, when the
-        // focused window went), no key reaches any grab: the root takes it,
-        // as the program does when its window goes.
-        xcb_get_input_focus_reply_t *focus =
-            xcb_get_input_focus_reply(p.c, xcb_get_input_focus(p.c), nullptr);
-        if (focus && focus->focus == XCB_NONE)
-            xcb_set_input_focus(p.c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
-                                XCB_CURRENT_TIME);
-        std::free(focus);
-        xcb_flush(p.c);
+        keepFocusSomewhere();
         pause(settleMs);
         dropQueued(p);
         notePress(&ref == &bare ? "reference" : "dressed reference", -1, 0);
@@ -278,6 +281,7 @@ int main(int argc, char **argv)
     };
     // One round of a build: a hidden start, its first show, its re-shows.
     auto runTavolin = [&](int i, const QString &binary, Results &r) {
+        keepFocusSomewhere(); // the build before may have left it on nothing
         TavolinProcess tavolin(session);
         if (!binary.isEmpty())
             tavolin.setBinary(binary);
