@@ -13,6 +13,7 @@
 #include "dbus/BusOpenService.h"
 #include "dbus/DesktopNotification.h"
 #include "xdg/FlockInstanceLock.h"
+#include "xdg/FreedMemory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,6 +108,7 @@ void tellWayBack(TMainForm &form, bool firstStart)
 
 int main(int argc, char **argv)
 {
+    keepFreedMemoryReturnable();
     if (answeredCommandLine(argc, argv))
         return 0;
     const WindowSystemChoice choice = chooseWindowSystem();
@@ -209,6 +211,8 @@ int main(int argc, char **argv)
         QTimer::singleShot(PublishWaitMs, &MainForm, publishOpen);
     }
     MainForm.fillCatalogue();
+    // The parsed file is gone now: the pages it held go back.
+    giveBackFreedMemory();
     if (endPending)
         MainForm.QueryEndSessionMessage();
     // Ended before the loop runs (the quit it posted may have been taken by

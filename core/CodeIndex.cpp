@@ -1,6 +1,6 @@
 #include "CodeIndex.h"
 
-#include <QHashFunctions>
+#include "CodeRules.h"
 
 #include <algorithm>
 
@@ -20,7 +20,9 @@ constexpr qsizetype MaxLoadDenominator = 5;
 
 quint32 CodeIndex::hashOf(const QString &code)
 {
-    return quint32(qHash(code.toCaseFolded()));
+    // The low bits pick the entry: the high ones are mixed into them.
+    const size_t h = CodeRules::foldedHash(code);
+    return quint32(h ^ (h >> 29) ^ (h >> 47));
 }
 
 template<typename CodeAt>

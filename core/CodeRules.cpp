@@ -108,3 +108,19 @@ QString codeFaultText(CodeFault fault)
 }
 
 } // namespace CodeRules
+
+size_t CodeRules::foldedHash(QStringView text)
+{
+    size_t h = 0x9E3779B97F4A7C15ull;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        if (c < 0x80)
+            c = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        else
+            c = QChar::toCaseFolded(c);
+        h = (h ^ c) * 0x100000001B3ull;
+    }
+    return h;
+}

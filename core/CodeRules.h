@@ -56,4 +56,9 @@ QString lineBreakCaption();
 // Two codes the settings file cannot keep apart.
 bool sameSection(const QString &a, const QString &b);
 
+// A hash of the text that ignores letter case: texts equal ignoring case
+// (each character case-folded, as QString's comparison ignoring case does)
+// hash alike. Folded as it goes: no folded copy of the text is made.
+size_t foldedHash(QStringView text);
+
 } // namespace CodeRules

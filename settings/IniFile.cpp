@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -69,28 +70,11 @@ struct Entry
     qsizetype valueStart; // first byte after '='
 };
 
-// The hash of a text that ignores letter case.
-size_t foldedHash(QStringView text)
-{
-    size_t h = 0x9E3779B97F4A7C15ull;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-        if (c < 0x80)
-            c = (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        else
-            c = QChar::toCaseFolded(c);
-        h = (h ^ c) * 0x100000001B3ull;
-    }
-    return h;
-}
-
 // A section name as a hash key that ignores letter case. The hash is taken
 // once: a look-up compares texts only when the hashes agree.
 struct Name
 {
-    explicit Name(const QString &name) : text(name), hash(foldedHash(name)) {}
+    explicit Name(const QString &name) : text(name), hash(CodeRules::foldedHash(name)) {}
     QString text;
     size_t hash;
     bool operator==(const Name &other) const
@@ -243,6 +227,19 @@ bool sameKey(QByteArrayView fileKey, const QString &key, const CodePage *codePag
     return decodeText(fileKey, codePage).compare(key, Qt::CaseInsensitive) == 0;
 }
 
+// The bytes are the text's own in ASCII.
+bool sameAscii(QByteArrayView bytes, QStringView text)
+{
+    if (bytes.size() != text.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80 || uchar(bytes[i]) != c)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct IniFile::Data
@@ -260,6 +257,10 @@ struct IniFile::Data
     std::vector<Section> sections;
     QHash<Name, qsizetype> sectionIndex; // first live section of each name
     bool modified = false;
+    // The section the latest write found, by its name as asked for: a save
+    // writes the keys of one section after another. (-1: none.)
+    QString lastWritten;
+    qsizetype lastWrittenAt = -1;
     QString unreadReason; // why the latest load could not read the file
     // False from a change until the bytes written next are found to be read
     // back in `codePage` (which the unchanged bytes of the file always are).
@@ -700,14 +701,28 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    Section *s = d->lastWrittenAt >= 0 && section == d->lastWritten
+                     ? &d->sections[size_t(d->lastWrittenAt)]
+                     : d->findSection(section);
+    const qsizetype found = s ? d->findEntry(*s, key) : -1;
+    if (s) {
+        d->lastWritten = section;
+        d->lastWrittenAt = s - d->sections.data();
+    }
+    // The same text in ASCII, as "key=value": the same bytes in every
+    // encoding, so nothing changes (and nothing needs encoding). Being a
+    // line's text, it holds no line break.
+    if (found >= 0) {
+        const Entry &e = d->entries[size_t(found)];
+        if (e.keyStart == 0 && e.valueStart == e.keyLength + 1 &&
+            sameAscii(QByteArrayView(d->lines[size_t(e.line)].text).sliced(e.valueStart), value))
+            return true;
+    }
     // A line break would end the line early, and what follows it would be
     // read as lines of their own: other keys, even other sections. (A name
     // found in the document came from one line, so it holds none.)
-    if (CodeRules::hasLineBreak(value))
-        return false;
-    Section *s = d->findSection(section);
-    const qsizetype found = s ? d->findEntry(*s, key) : -1;
-    if ((!s && CodeRules::hasLineBreak(section)) || (found < 0 && CodeRules::hasLineBreak(key)))
+    if (CodeRules::hasLineBreak(value) || (!s && CodeRules::hasLineBreak(section)) ||
+        (found < 0 && CodeRules::hasLineBreak(key)))
         return false;
     if (d->codePage && (!d->canEncode(value) || (!s && !d->canEncode(section)) ||
                         (found < 0 && !d->canEncode(key))))
@@ -760,6 +775,36 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     return true;
 }
 
+bool IniFile::writeSections(const QStringList &sections, const QStringList &keys,
+                            const std::function<void(qsizetype i, QString *values)> &valuesOf)
+{
+    // Each section is looked up once: its place in the file orders the
+    // writes, and the first write to it finds it as the section last written.
+    constexpr qsizetype New = std::numeric_limits<qsizetype>::max();
+    std::vector<std::pair<qsizetype, qsizetype>> order; // place, index in `sections`
+    order.reserve(size_t(sections.size()));
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const Section *s = d->findSection(sections.at(i));
+        order.emplace_back(s ? qsizetype(s - d->sections.data()) : New, i);
+    }
+    // Writes to one section, and the new sections, keep their order.
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<QString> values(size_t(keys.size()));
+    bool written = true;
+    for (const auto &[place, i] : order) {
+        const QString &section = sections.at(i);
+        if (place != New) {
+            d->lastWritten = section;
+            d->lastWrittenAt = place;
+        }
+        valuesOf(i, values.data());
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            written = writeString(section, keys.at(k), values[size_t(k)]) && written;
+    }
+    return written;
+}
+
 QStringList IniFile::sectionNames() const
 {
     QStringList names;
@@ -808,6 +853,7 @@ void IniFile::eraseSection(const QString &section)
         return;
     Section &s = d->sections[size_t(*it)];
     s.erased = true;
+    d->lastWrittenAt = -1;
     if (s.nextSameName >= 0)
         *it = s.nextSameName;
     else

@@ -78,6 +78,15 @@ public:
     // A section, key or value with a line break (CR or LF) cannot be kept on
     // its line: it is refused, false is returned and nothing changes.
     bool writeString(const QString &section, const QString &key, const QString &value);
+    // The same as writeString(sections[i], keys[k], value k of section i) for
+    // every section in turn and every key, with the same document as the
+    // result: but the sections the document has are written in the order
+    // they stand in the file, then the new ones in the order given, which
+    // reads the document's memory front to back. `valuesOf(i, values)` fills
+    // the values of section i, one for each key. False when any write was
+    // refused (that value alone is not written).
+    bool writeSections(const QStringList &sections, const QStringList &keys,
+                       const std::function<void(qsizetype i, QString *values)> &valuesOf);
 
     // Section names in file order, as spelled; an empty name is skipped.
     QStringList sectionNames() const;

@@ -113,9 +113,13 @@ int CatalogueModel::applyOrder(const std::vector<int> &order, int trackedRow)
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<LaunchItem> sorted;
     sorted.reserve(n);
-    for (int old : order)
-        sorted.append(std::move(m_items[old]));
+    std::vector<bool> asLoaded(size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        sorted.append(std::move(m_items[order[size_t(i)]]));
+        asLoaded[size_t(i)] = m_asLoaded[size_t(order[size_t(i)])];
+    }
     m_items = std::move(sorted);
+    m_asLoaded = std::move(asLoaded);
 
     std::vector<int> newRow(size_t(n), 0);
     for (int i = 0; i < n; ++i)
@@ -191,9 +195,20 @@ template<typename Key> std::vector<int> stableOrder(const std::vector<Key> &keys
 
 namespace {
 
+// The sort keys of a column's texts. Each thread's keys come from its own
+// heap of the C library, which gives its free end back only when a large
+// block is freed into it: the threads' arrays, emptied into `keys`, are
+// freed after the keys themselves, so that each heap then shrinks (at
+// 100,000 rows it would keep about 2.7 MB each).
+template<typename Key> struct SortKeys
+{
+    std::vector<std::vector<Key>> parts; // freed last (members go in reverse)
+    std::vector<Key> keys;
+};
+
 template<typename Key, typename MakeKey>
-std::vector<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLocale &locale,
-                          const Collation &collation, MakeKey makeKey)
+SortKeys<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLocale &locale,
+                       const Collation &collation, MakeKey makeKey)
 {
     const int n = int(items.size());
     const unsigned threads = threadsFor(n);
@@ -202,12 +217,14 @@ std::vector<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLoc
         for (int row = first; row < last; ++row)
             out.push_back(makeKey(c, CatalogueModel::cellRef(items.at(row), column)));
     };
-    std::vector<Key> keys;
+    SortKeys<Key> made;
+    std::vector<Key> &keys = made.keys;
     if (threads == 1) {
         range(collation, 0, n, keys);
-        return keys;
+        return made;
     }
-    std::vector<std::vector<Key>> parts(threads);
+    std::vector<std::vector<Key>> &parts = made.parts;
+    parts.resize(threads);
     const int share = (n + int(threads) - 1) / int(threads);
     runShared(int(threads), [&](int t) {
         const int first = std::min(n, t * share);
@@ -223,7 +240,7 @@ std::vector<Key> sortKeys(const QList<LaunchItem> &items, int column, const QLoc
     keys.reserve(size_t(n));
     for (std::vector<Key> &part : parts)
         std::move(part.begin(), part.end(), std::back_inserter(keys));
-    return keys;
+    return made;
 }
 
 } // namespace
@@ -244,14 +261,15 @@ std::vector<int> CatalogueModel::orderByColumn(const QList<LaunchItem> &items, i
             sortKeys<Collation::PlainKey>(items, column, locale, m_collation,
                                           [byTable](const Collation &c, const QString &text) {
                                               return c.plainSortKey(text, byTable);
-                                          }),
+                                          })
+                .keys,
             descending);
     }
     return stableOrder(
-        sortKeys<Collation::SortKey>(items, column, locale, m_collation,
-                                     [byTable](const Collation &c, const QString &text) {
-                                         return c.sortKey(text, byTable);
-                                     }),
+        sortKeys<Collation::SortKey>(
+            items, column, locale, m_collation,
+            [byTable](const Collation &c, const QString &text) { return c.sortKey(text, byTable); })
+            .keys,
         descending);
 }
 
@@ -280,6 +298,7 @@ int CatalogueModel::addItem(const LaunchItem &item)
         // No code was set, so nothing is sorted; an empty code belongs first.
         beginInsertRows({}, end, end);
         m_items.append(item);
+        m_asLoaded.push_back(false);
         m_codes.replaceRow(m_items, -1, {}, end);
         endInsertRows();
         if (end > 0)
@@ -289,6 +308,7 @@ int CatalogueModel::addItem(const LaunchItem &item)
     if (!m_codeOrdered) {
         beginInsertRows({}, end, end);
         m_items.append(item);
+        m_asLoaded.push_back(false);
         m_codes.replaceRow(m_items, -1, {}, end);
         endInsertRows();
         return sortByCodeTracking(end);
@@ -301,6 +321,7 @@ int CatalogueModel::addItem(const LaunchItem &item)
     const int row = int(at - m_items.cbegin());
     beginInsertRows({}, row, row);
     m_items.insert(row, item);
+    m_asLoaded.insert(m_asLoaded.begin() + row, false);
     m_codes.replaceRow(m_items, -1, {}, row);
     endInsertRows();
     return row;
@@ -340,6 +361,7 @@ int CatalogueModel::addItems(QList<LaunchItem> items)
         }
         beginInsertRows({}, 0, int(sorted.size()) - 1);
         m_items = std::move(sorted);
+        m_asLoaded.assign(size_t(m_items.size()), false);
         m_codes.reorder(newRowOf);
         if (!m_codes.isValid())
             m_codes.rebuild(m_items);
@@ -350,6 +372,7 @@ int CatalogueModel::addItems(QList<LaunchItem> items)
     const int end = int(m_items.size());
     beginInsertRows({}, end, end + int(items.size()) - 1);
     m_items.append(std::move(items));
+    m_asLoaded.resize(size_t(m_items.size()), false);
     m_codes.invalidate();
     endInsertRows();
     for (int row = end; row < int(m_items.size()); ++row) {
@@ -366,6 +389,8 @@ int CatalogueModel::setItem(int row, const LaunchItem &item)
 {
     const QString oldCode = m_items.at(row).LaunchCode;
     const bool codeChanged = oldCode != item.LaunchCode;
+    m_codesDropped += codeChanged ? 1 : 0;
+    keepLoaded(row);
     m_items[row] = item;
     if (codeChanged)
         m_codes.replaceRow(m_items, row, oldCode, row);
@@ -404,6 +429,8 @@ int CatalogueModel::setItem(int row, const LaunchItem &item)
         return row;
     beginMoveRows({}, row, row, {}, target > row ? target + 1 : target);
     m_items.move(row, target);
+    m_asLoaded.erase(m_asLoaded.begin() + row);
+    m_asLoaded.insert(m_asLoaded.begin() + target, false);
     m_codes.replaceRow(m_items, row, item.LaunchCode, target);
     endMoveRows();
     return target;
@@ -413,7 +440,10 @@ void CatalogueModel::removeItem(int row)
 {
     beginRemoveRows({}, row, row);
     const QString code = m_items.at(row).LaunchCode;
+    ++m_codesDropped;
+    keepLoaded(row);
     m_items.removeAt(row);
+    m_asLoaded.erase(m_asLoaded.begin() + row);
     m_codes.replaceRow(m_items, row, code, -1);
     endRemoveRows();
 }
@@ -422,6 +452,9 @@ void CatalogueModel::clear()
 {
     beginResetModel();
     m_items.clear();
+    ++m_codesDropped;
+    m_asLoaded.clear();
+    m_loadedBefore.clear();
     m_codes.rebuild(m_items);
     m_codeOrdered = true;
     endResetModel();
@@ -449,4 +482,41 @@ int CatalogueModel::findIgnoringCase(const QString &code) const
 int CatalogueModel::findSameSection(const QString &code, int exceptRow) const
 {
     return codes().findIgnoringCaseExcept(m_items, code, exceptRow);
+}
+
+void CatalogueModel::keepLoaded(int row)
+{
+    if (!m_asLoaded[size_t(row)])
+        return;
+    m_asLoaded[size_t(row)] = false;
+    const LaunchItem &item = m_items.at(row);
+    // Rows of one code load with one section's values: the first kept stays.
+    if (!m_loadedBefore.contains(item.LaunchCode))
+        m_loadedBefore.insert(item.LaunchCode, item);
+}
+
+void CatalogueModel::markRowsLoaded()
+{
+    m_asLoaded.assign(size_t(m_items.size()), true);
+    m_loadedBefore = {};
+}
+
+const LaunchItem *CatalogueModel::loadedItem(const QString &code) const
+{
+    if (const auto kept = m_loadedBefore.constFind(code); kept != m_loadedBefore.constEnd())
+        return &*kept;
+    const int first = findExact(code);
+    if (first < 0)
+        return nullptr;
+    if (m_asLoaded[size_t(first)])
+        return &m_items.at(first);
+    // The first row of the code is new or changed; a loaded row may still
+    // share its code, but only where the index holds more than one row of it.
+    if (findSameSection(code, first) < 0)
+        return nullptr;
+    for (int row = first + 1; row < int(m_items.size()); ++row) {
+        if (m_asLoaded[size_t(row)] && m_items.at(row).LaunchCode == code)
+            return &m_items.at(row);
+    }
+    return nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -72,6 +73,19 @@ public:
     // A font of its own for one column's caption (the header's font otherwise).
     void setHeaderFont(int column, const QFont &font);
 
+    // The rows as the settings file was last taken in, without a copy of
+    // them: which rows still stand as loaded, and the loaded item of every
+    // such row that was changed or removed since (kept when it first is).
+    // Every row now stands as loaded.
+    void markRowsLoaded();
+    // The item of exactly `code` as the rows were when last marked loaded;
+    // nullptr when no row of that code was.
+    const LaunchItem *loadedItem(const QString &code) const;
+
+    // Counts the codes that left the rows (a row removed, a code changed,
+    // the rows cleared): while it stays, every code the rows had is there.
+    quint64 codesDropped() const { return m_codesDropped; }
+
     // The order of texts in the list.
     const Collation &collation() const { return m_collation; }
     void setCollation(const Collation &collation);
@@ -106,6 +120,13 @@ private:
 
     Collation m_collation;
     mutable CodeIndex m_codes;
+    // Parallel to the rows: true for a row as loaded (unchanged since).
+    std::vector<bool> m_asLoaded;
+    // The loaded item of each loaded code whose row was changed or removed.
+    QHash<QString, LaunchItem> m_loadedBefore;
+    quint64 m_codesDropped = 0;
+    // A loaded row is about to change or go: its item is kept.
+    void keepLoaded(int row);
     // True while the rows stand in code order, so that one changed code only
     // needs its own row moved (the same result as sorting everything again).
     bool m_codeOrdered = true;

@@ -372,6 +372,11 @@ private:
     void settingsFileChanged();
     QString m_unreadReason;                 // why the load could not read the file
     SettingsSync *m_settingsSync = nullptr; // what the load took from the file
+    // Every section of the file on disk is named exactly by a row, as after
+    // a load or a save that kept no section of another program's: so while
+    // no code left the rows since (the count then is this one), a save finds
+    // no section to erase without looking. Unknown: no value.
+    std::optional<quint64> m_sectionsNamedAt;
 
     // ---- editing-area private state ----
     void setEditMode(bool on);

@@ -20,7 +20,6 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
-#include <QSet>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -424,6 +423,7 @@ void TMainForm::LoadIni()
     // read-ahead hands them over while it goes on with the rest of the file.
     m_unfilledCatalogue.reset();
     m_catalogueInPreload = false;
+    m_sectionsNamedAt.reset();
     // A small file is read and filled in well under a frame: its rows come
     // with the options, before the window is first painted. Only a large one
     // leaves them for after the window is up.
@@ -603,7 +603,8 @@ void TMainForm::settingsFileChanged()
     }
     loadOptions(ini, true);
     m_settingsSync->loaded(path, ini);
-    m_settingsSync->setItems(Items->items());
+    m_settingsSync->rowsLoaded(*Items);
+    m_sectionsNamedAt = Items->codesDropped(); // the rows are the file's items
     rememberOwnSettings();
     SetSettingsModified(false);
 }
@@ -624,13 +625,14 @@ void TMainForm::addCatalogueRows(const IniFile &ini)
     QList<LaunchItem> items;
     const QStringList keys{SettingsKeys::AppCaption, SettingsKeys::AppName,
                            SettingsKeys::AppParams};
+    LaunchItemPacker packer;
     ini.readSections(keys, [&](const QString &section, QString *values) {
         if (section != commonSection())
-            items.append(
-                {section, std::move(values[0]), std::move(values[1]), std::move(values[2])});
+            items.append(packer.pack(section, values[0], values[1], values[2]));
     });
-    m_settingsSync->setItems(items);
     Items->addItems(std::move(items));
+    m_settingsSync->rowsLoaded(*Items);
+    m_sectionsNamedAt = Items->codesDropped();
     m_deferColumnFit = deferred;
 }
 
@@ -716,6 +718,8 @@ bool TMainForm::SaveIni(QString *error)
             reason = QStringLiteral("Unable to write to %1: %2").arg(path, reason);
         else {
             m_settingsSync->saved();
+            // A merge keeps the sections another program added, which no row names.
+            m_sectionsNamedAt = merge ? std::nullopt : std::optional(Items->codesDropped());
             return true;
         }
         if (error)
@@ -753,29 +757,42 @@ bool TMainForm::SaveIni(QString *error)
     // new ones are appended. A section another program added stays.
     const QList<LaunchItem> &items = Items->items();
     const FileItems onDisk = merge ? itemsOf(ini) : FileItems();
-    {
-        QSet<QString> codes;
-        codes.reserve(items.size());
-        for (const LaunchItem &item : items)
-            codes.insert(item.LaunchCode);
+    // The file as loaded or last saved, and no code gone from the rows
+    // since: every section is still named by a row.
+    if (merge || m_sectionsNamedAt != Items->codesDropped()) {
+        // The rows' index of codes answers for each section at once.
         const QStringList sections = ini.sectionNames();
         for (const QString &section : sections) {
-            if (section != commonSection() && !codes.contains(section) &&
+            if (section != commonSection() && Items->findExact(section) < 0 &&
                 (!merge || m_settingsSync->wasLoaded(section))) {
                 ini.eraseSection(section);
                 wrote = true;
             }
         }
     }
-    for (const LaunchItem &item : items) {
+    QStringList codes;
+    std::vector<int> rows;
+    codes.reserve(items.size());
+    rows.reserve(size_t(items.size()));
+    for (int row = 0; row < int(items.size()); ++row) {
+        const LaunchItem &item = items.at(row);
         const auto found = onDisk.constFind(item.LaunchCode);
         if (merge &&
             !m_settingsSync->mayWrite(item, found == onDisk.constEnd() ? nullptr : &*found))
             continue; // only the other program changed it (or deleted it): its change stays
-        write(item.LaunchCode, SettingsKeys::AppCaption, item.AppCaption);
-        write(item.LaunchCode, SettingsKeys::AppName, item.AppName);
-        write(item.LaunchCode, SettingsKeys::AppParams,
-              QLatin1Char('"') + item.AppParams + QLatin1Char('"'));
+        codes.append(item.LaunchCode);
+        rows.push_back(row);
+    }
+    if (!codes.isEmpty()) {
+        const QStringList keys{SettingsKeys::AppCaption, SettingsKeys::AppName,
+                               SettingsKeys::AppParams};
+        refused = !ini.writeSections(codes, keys, [&](qsizetype i, QString *values) {
+            const LaunchItem &item = items.at(rows[size_t(i)]);
+            values[0] = item.AppCaption;
+            values[1] = item.AppName;
+            values[2] = QLatin1Char('"') + item.AppParams + QLatin1Char('"');
+        }) || refused;
+        wrote = true;
     }
     return finish();
 }

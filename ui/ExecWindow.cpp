@@ -327,7 +327,7 @@ void TMainForm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     switch (event->type()) {
     case QEvent::WindowStateChange:
-        m_presence->windowStateChanged();
+        m_presence->windowStateChanged(event->spontaneous());
         break;
     case QEvent::ActivationChange:
         if (isActiveWindow())

@@ -1,5 +1,6 @@
 #include "SettingsSync.h"
 
+#include "CatalogueModel.h"
 #include "IniFile.h"
 
 #include <QFileInfo>
@@ -39,9 +40,6 @@ SettingsSync::Values SettingsSync::valuesOf(const IniFile &ini)
 void SettingsSync::loaded(const QString &path, const IniFile &ini)
 {
     m_values = valuesOf(ini);
-    m_itemList.clear();
-    m_items.clear();
-    m_itemsIndexed = false;
     m_itemsKnown = false;
     if (m_path != path) {
         delete m_watcher;
@@ -62,24 +60,16 @@ void SettingsSync::loaded(const QString &path, const IniFile &ini)
     m_stamp = m_loadedStamp = fileStamp(path);
 }
 
-void SettingsSync::setItems(const QList<LaunchItem> &items)
+void SettingsSync::rowsLoaded(CatalogueModel &rows)
 {
-    // A shared copy: the load pays nothing for it.
-    m_itemList = items;
-    m_items.clear();
-    m_itemsIndexed = false;
+    rows.markRowsLoaded();
+    m_rows = &rows;
     m_itemsKnown = true;
 }
 
-const QHash<QString, LaunchItem> &SettingsSync::loadedItems() const
+const LaunchItem *SettingsSync::loadedItem(const QString &code) const
 {
-    if (!m_itemsIndexed) {
-        m_items.reserve(m_itemList.size());
-        for (const LaunchItem &item : m_itemList)
-            m_items.insert(item.LaunchCode, item);
-        m_itemsIndexed = true;
-    }
-    return m_items;
+    return m_itemsKnown && m_rows ? m_rows->loadedItem(code) : nullptr;
 }
 
 void SettingsSync::saved()
@@ -115,9 +105,8 @@ bool SettingsSync::mayWrite(SettingsKeys::Key key, const QString &value, const V
 
 bool SettingsSync::mayWrite(const LaunchItem &item, const LaunchItem *now) const
 {
-    const QHash<QString, LaunchItem> &items = loadedItems();
-    const auto loadedItem = items.constFind(item.LaunchCode);
-    if (!m_itemsKnown || loadedItem == items.constEnd() || !sameValues(*loadedItem, item))
+    const LaunchItem *loaded = loadedItem(item.LaunchCode);
+    if (!loaded || !sameValues(*loaded, item))
         return true; // added or changed in the window: its change wins
-    return now && sameValues(*now, *loadedItem);
+    return now && sameValues(*now, *loaded);
 }

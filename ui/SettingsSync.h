@@ -4,13 +4,13 @@
 #include "LaunchItem.h"
 #include "SettingsKeys.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <array>
 #include <optional>
 
+class CatalogueModel;
 class IniFile;
 class QFileSystemWatcher;
 class QTimer;
@@ -39,7 +39,10 @@ public:
     void loaded(const QString &path, const IniFile &ini);
     // The window's own value of every key right after the load.
     void setOwnValues(const std::array<QString, KeyCount> &own) { m_own = own; }
-    void setItems(const QList<LaunchItem> &items);
+    // The rows now hold the file's items: they are marked as loaded, and
+    // the rows keep the loaded item of each row changed or removed since
+    // (no copy of the catalogue is held here).
+    void rowsLoaded(CatalogueModel &rows);
     // The file as it is now is the window's own (after its save).
     void saved();
     // The window cannot take the change in now (a box is open, an item is
@@ -59,7 +62,7 @@ public:
     bool mayWrite(const LaunchItem &item, const LaunchItem *now) const;
     // True when the section of `code` was loaded: its absence from the
     // window's rows is the window's own delete, not another program's add.
-    bool wasLoaded(const QString &code) const { return loadedItems().contains(code); }
+    bool wasLoaded(const QString &code) const { return loadedItem(code) != nullptr; }
     const std::optional<QString> &loadedValue(SettingsKeys::Key key) const
     {
         return m_values[std::size_t(key)];
@@ -71,17 +74,16 @@ Q_SIGNALS:
 
 private:
     void check();
-    // The loaded items by code, made when a save first compares.
-    const QHash<QString, LaunchItem> &loadedItems() const;
+    // The item of `code` as loaded; nullptr when none was (or the rows
+    // were not filled yet).
+    const LaunchItem *loadedItem(const QString &code) const;
 
     QString m_path;
     FileStamp m_loadedStamp; // the file loaded or saved
     FileStamp m_stamp;       // the file as last seen by the watch
     Values m_values;
     std::array<QString, KeyCount> m_own;
-    QList<LaunchItem> m_itemList;               // as loaded
-    mutable QHash<QString, LaunchItem> m_items; // the same by code, once needed
-    mutable bool m_itemsIndexed = false;
+    const CatalogueModel *m_rows = nullptr; // filled with the loaded items
     bool m_itemsKnown = false;
     bool m_postponed = false;
     QFileSystemWatcher *m_watcher = nullptr;

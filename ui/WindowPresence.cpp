@@ -55,6 +55,7 @@ void WindowPresence::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
+    m_mappedToTaskbar = false;
     offerSummon();
     Q_EMIT stateChanged(state);
 }
@@ -105,6 +106,8 @@ void WindowPresence::withdraw()
     suspendOwnedWindows();
     // Once the handler that hides has changed all it changes.
     QTimer::singleShot(0, this, &WindowPresence::keepFrame);
+    if (m_window.isVisible())
+        m_mappedBefore = true;
     // Parked, the window stays with the window manager, out of sight, and
     // comes back without being managed anew.
     if (!m_parking.isParked(&m_window) && !m_parking.park(&m_window)) {
@@ -129,14 +132,26 @@ void WindowPresence::toTaskbar()
             m_window.showMinimized();
         return;
     }
-    // A window that is not on the screen is mapped as a normal one whatever
-    // state was asked before: ask for the minimize right after the map, in
-    // the same breath, and without taking the focus.
+    // A window that is not on the screen is mapped without taking the focus.
+    // One never mapped yet is told to start iconic: minimized only after the
+    // map, it would be shown normal for a moment (Openbox also gives it the
+    // focus then, and so brings it back). One mapped before is minimized
+    // right after the map, which some window managers need (Mutter maps such
+    // a window normal whatever it was told), as does a window system where a
+    // window cannot start minimized (Wayland); a report of a normal window
+    // on its way there is then not the user's restore (windowStateChanged).
     const bool quiet = m_window.testAttribute(Qt::WA_ShowWithoutActivating);
     m_window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_window.show();
-    m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+    if (!m_mappedBefore && !m_reshowAsNewWindow) {
+        m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+        m_window.show();
+    } else {
+        m_window.show();
+        m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+        m_mappedToTaskbar = true;
+    }
     m_window.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    m_mappedBefore = true;
     m_startIconicHint = true;
 }
 
@@ -196,12 +211,15 @@ void WindowPresence::showAndFront()
     m_activation.activateWindow(front);
 }
 
-void WindowPresence::windowStateChanged()
+void WindowPresence::windowStateChanged(bool reported)
 {
     // Parking iconifies the window and unparking restores it: neither is the
     // user's.
     if (m_parking.isMoving(&m_window))
         return;
+    if (reported && m_mappedToTaskbar && m_state == State::Taskbar && !m_window.isMinimized() &&
+        !m_window.isActiveWindow())
+        return; // shown normal by the window manager, not restored by the user
     if (m_window.isMinimized() && m_state == State::Shown) {
         // The user minimized the window: the application's minimize event.
         setState(State::Minimized);
@@ -232,9 +250,10 @@ void WindowPresence::windowActivated()
 {
     m_awaitingActivation = false;
     // Picked in the desktop's window list on Wayland: active again, with no
-    // state change to say so.
-    if (m_reshowAsNewWindow && m_window.isActiveWindow() && !m_window.isMinimized() &&
-        (m_state == State::Minimized || m_state == State::Taskbar))
+    // state change to say so. Likewise a window mapped to go to the taskbar,
+    // whose report of a normal state did not count, is back once active.
+    if ((m_reshowAsNewWindow || m_mappedToTaskbar) && m_window.isActiveWindow() &&
+        !m_window.isMinimized() && (m_state == State::Minimized || m_state == State::Taskbar))
         restoredByUser();
 }
 

@@ -79,8 +79,10 @@ public:
     void showAndFront();
 
     // The window system's news.
-    void windowStateChanged(); // the main window's state change
-    void windowActivated();    // a window of ours became active
+    // The main window's state change; `reported`: the window system's news,
+    // not the echo of the program's own request.
+    void windowStateChanged(bool reported);
+    void windowActivated(); // a window of ours became active
 
 Q_SIGNALS:
     // The application's minimize event: the user's minimize, or ours.
@@ -111,4 +113,9 @@ private:
     QPointer<QWidget> m_front;            // the owned window that takes the focus when shown
     bool m_startIconicHint = false;       // the window system was told to start the window iconic
     bool m_awaitingActivation = false;
+    bool m_mappedBefore = false; // the window has been on the screen (or on its way there)
+    // Mapped again from off the screen to go to the taskbar, minimized right
+    // after the map: until it is active, a report of a normal window is the
+    // window manager's on its way to iconic, not the user's restore.
+    bool m_mappedToTaskbar = false;
 };

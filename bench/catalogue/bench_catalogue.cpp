@@ -17,6 +17,7 @@
 #include "FakePlatform.h"
 #include "FileNameEdit.h"
 #include "SettingsPath.h"
+#include "xdg/FreedMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,6 +73,7 @@ void report(const char *what, double ms)
 
 int main(int argc, char **argv)
 {
+    keepFreedMemoryReturnable(); // the allocator as the program sets it
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;

@@ -21,8 +21,11 @@ bool EntryFilter::filterAcceptsRow(int row, const QModelIndex &parent) const
 {
     const QModelIndex index = sourceModel()->index(row, 0, parent);
     const QString path = index.data(QFileSystemModel::FilePathRole).toString();
-    if (!DesktopEntry::isEntryFile(path))
-        return true;
+    if (!DesktopEntry::isEntryFile(path)) {
+        // Asked anew each time: what the model read of the file may be stale.
+        const QFileInfo file(path);
+        return file.isDir() || file.isFile();
+    }
     auto known = m_shown.find(path);
     if (known == m_shown.end()) {
         const DesktopEntry entry = DesktopEntry::read(path);

@@ -137,6 +137,11 @@ std::optional<QString> QtDialogs::openFileName(QWidget *parent, const QString &t
             places.append(folder);
     }
     dialog.setSidebarUrls(places);
+    // Qt's model may take a file for a special one when it first sorts the
+    // folder's entries, and then keeps it out of the list for good (its later
+    // news of the same file change nothing): it keeps every entry, and the
+    // filter, which looks at each file itself, leaves out the special ones.
+    dialog.setFilter(dialog.filter() | QDir::System);
     dialog.setProxyModel(new EntryFilter(&dialog));
     for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
         if (view->objectName() == QLatin1String("listView") ||

@@ -205,29 +205,52 @@ private Q_SLOTS:
         QVERIFY(tavolin.isRunning());
     }
 
-    // With neither a tray nor a hotkey, Esc minimizes the window to the
-    // taskbar, and the window manager's activation (a click on its entry)
+    // With neither a tray nor a hotkey, Esc (or a hidden start) minimizes the
+    // window to the taskbar, and the window manager's activation (a click on its entry)
     // brings it back with the focus.
     void withNoWayBackEscMinimizesToTheTaskbar_data()
     {
         QTest::addColumn<QStringList>("windowManager");
-        QTest::newRow("kwin_x11") << kKWin;
-        QTest::newRow("mutter") << kMutter;
+        QTest::addColumn<bool>("hiddenStart");
+        QTest::newRow("kwin_x11, Esc") << kKWin << false;
+        QTest::newRow("mutter, Esc") << kMutter << false;
+        // A hidden start goes to the taskbar iconic from its first map.
+        QTest::newRow("kwin_x11, hidden start") << kKWin << true;
+        QTest::newRow("mutter, hidden start") << kMutter << true;
     }
     void withNoWayBackEscMinimizesToTheTaskbar()
     {
         QFETCH(QStringList, windowManager);
+        QFETCH(bool, hiddenStart);
         XSession session(underWindowManager(windowManager, false));
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         TavolinProcess tavolin(session);
-        QVERIFY(tavolin.writeIni(TavolinProcess::settings("LoadMinimized=0\nAllowHotKey=0\n")));
+        QVERIFY(tavolin.writeIni(
+            TavolinProcess::settings(hiddenStart ? "LoadMinimized=1\nAllowHotKey=0\n"
+                                                 : "LoadMinimized=0\nAllowHotKey=0\n")));
         QVERIFY(tavolin.start());
-        const Window window = tavolin.waitForMainWindow();
+        Window window = 0;
+        if (hiddenStart) {
+            // Never viewable: the window is found as soon as the window manager keeps it iconic.
+            x.waitUntil(
+                [&] {
+                    for (Window w : x.findWindows(
+                             {QStringLiteral("Tavolin"), QString(), tavolin.pid(), false})) {
+                        if (x.wmState(w) == 3)
+                            window = w;
+                    }
+                    return window != 0;
+                },
+                10000);
+        } else {
+            window = tavolin.waitForMainWindow();
+        }
         QVERIFY2(window != 0, tavolin.standardError().constData());
-        QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
-
-        QVERIFY(x.tapKey(QStringLiteral("Escape")));
+        if (!hiddenStart) {
+            QVERIFY(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000));
+            QVERIFY(x.tapKey(QStringLiteral("Escape")));
+        }
         QVERIFY2(x.waitUntil([&] { return x.wmState(window) == 3; }, 5000),
                  qPrintable(QString::number(x.wmState(window))));
         QVERIFY(!x.info(window).netWmState.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));

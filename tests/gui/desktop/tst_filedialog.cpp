@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -82,6 +84,9 @@ private Q_SLOTS:
         writeFile(m_user + u"/missing.desktop"_s,
                   "[Desktop Entry]\nType=Application\nName=Missing\nExec=true\n"
                   "TryExec=tavolin-no-such-program\n");
+        // Neither a file nor a folder: nothing to start.
+        QVERIFY(::mkfifo(QFile::encodeName(m_user + u"/pipe"_s).constData(), 0600) == 0);
+        QVERIFY(QFile::link(m_dir.path() + u"/no-such-file"_s, m_user + u"/broken"_s));
     }
 
     void offersApplicationsAndShowsEntriesByName()

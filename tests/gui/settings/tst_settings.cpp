@@ -267,6 +267,10 @@ private Q_SLOTS:
     void firstStartLoadsTheDefaults();
     void handEditsKeptBySave_data();
     void handEditsKeptBySave();
+    void handEditOfOneFieldAmongManyKept_data();
+    void handEditOfOneFieldAmongManyKept();
+    void savedSectionsAreTheRows_data();
+    void savedSectionsAreTheRows();
     void handEditTakenInWhenNothingIsUnsaved();
     void handEditWaitsForUnsavedChanges();
     void unreadableFileSaidAtStart();
@@ -1425,7 +1429,9 @@ void TestSettings::autostartHiddenEntryLoadsOff()
 // window's own changes (the window's wins where both changed the same).
 void TestSettings::handEditsKeptBySave_data()
 {
-    QTest::addColumn<QString>("windowChange"); // option | add X | update X | delete X
+    // option | add X | update X | delete X | rename X Y | revert X (back to
+    // what the load gave), several one after the other with ';'
+    QTest::addColumn<QString>("windowChange");
     QTest::addColumn<QByteArray>("edited");    // the file as the other program left it
     QTest::addColumn<QStringList>("expected"); // section/key=value, or !section (gone)
 
@@ -1468,6 +1474,24 @@ void TestSettings::handEditsKeptBySave_data()
     QTest::newRow("the window deletes an item, they add one")
         << "delete b" << common + a + b + c
         << QStringList{QStringLiteral("!b"), QStringLiteral("c/AppName=/bin/c")};
+    // The rows keep the loaded item of a row once it changes: the save still
+    // compares with what the load gave.
+    QTest::newRow("the window changes an item back, they change it: theirs stays")
+        << "update a;revert a" << common + a2 + b
+        << QStringList{QStringLiteral("a/AppName=/bin/theirs"), QStringLiteral("b/AppName=/bin/b")};
+    QTest::newRow("the window renames an item they changed: the old section goes")
+        << "rename a z" << common + a2 + b
+        << QStringList{QStringLiteral("!a"), QStringLiteral("z/AppName=/bin/a"),
+                       QStringLiteral("b/AppName=/bin/b")};
+    QTest::newRow("the window renames an item, they add one of the old code")
+        << "rename a z;add a" << common + b + "[a]\nAppName=/bin/theirs\n"
+        << QStringList{QStringLiteral("a/AppName=/bin/mine"), QStringLiteral("z/AppName=/bin/a")};
+    QTest::newRow("the window changes an item, then deletes it")
+        << "update a;delete a" << common + a2 + b
+        << QStringList{QStringLiteral("!a"), QStringLiteral("b/AppName=/bin/b")};
+    QTest::newRow("the window renames an item to another's code it deleted")
+        << "delete b;rename a b" << common + a + b2
+        << QStringList{QStringLiteral("!a"), QStringLiteral("b/AppName=/bin/a")};
 }
 
 void TestSettings::handEditsKeptBySave()
@@ -1480,20 +1504,33 @@ void TestSettings::handEditsKeptBySave()
                   "[a]\nAppCaption=A\nAppName=/bin/a\nAppParams=\"\"\n"
                   "[b]\nAppCaption=B\nAppName=/bin/b\nAppParams=\"\"\n");
     Window w;
-    const QString code = windowChange.section(u' ', 1);
-    const int row = w->Items->findExact(code);
-    if (windowChange == u"option") {
-        w->ExitOnESCSwitch->setChecked(false);
-    } else if (windowChange.startsWith(u"add")) {
-        w->Items->addItem(item(code, QStringLiteral("X"), QStringLiteral("/bin/mine")));
-        w.markModified();
-    } else if (windowChange.startsWith(u"update")) {
-        LaunchItem changed = w->Items->item(row);
-        changed.AppName = QStringLiteral("/bin/mine");
-        w->Items->setItem(row, changed);
-        w.markModified();
-    } else {
-        w->Items->removeItem(row);
+    const QList<LaunchItem> loaded = w->Items->items();
+    for (const QString &step : windowChange.split(u';')) {
+        const QString code = step.section(u' ', 1, 1);
+        const int row = w->Items->findExact(code);
+        if (step == u"option") {
+            w->ExitOnESCSwitch->setChecked(false);
+            continue;
+        }
+        if (step.startsWith(u"add")) {
+            w->Items->addItem(item(code, QStringLiteral("X"), QStringLiteral("/bin/mine")));
+        } else if (step.startsWith(u"update")) {
+            LaunchItem changed = w->Items->item(row);
+            changed.AppName = QStringLiteral("/bin/mine");
+            w->Items->setItem(row, changed);
+        } else if (step.startsWith(u"rename")) {
+            LaunchItem renamed = w->Items->item(row);
+            renamed.LaunchCode = step.section(u' ', 2, 2);
+            w->Items->setItem(row, renamed);
+        } else if (step.startsWith(u"revert")) {
+            const auto was = std::find_if(loaded.cbegin(), loaded.cend(), [&](const LaunchItem &i) {
+                return i.LaunchCode == code;
+            });
+            QVERIFY(was != loaded.cend());
+            w->Items->setItem(row, *was);
+        } else {
+            w->Items->removeItem(row);
+        }
         w.markModified();
     }
     home.writeIni(edited);
@@ -1509,6 +1546,146 @@ void TestSettings::handEditsKeptBySave()
         const QString key = expectation.section(u'/', 1).section(u'=', 0, 0);
         QCOMPARE(saved.readString(section, key), expectation.section(u'=', 1));
     }
+}
+
+// Among many items, one field of one item changed by hand is found and kept,
+// while the window's own change of another item is written, also when the
+// rows were sorted by a column after it (and moved): the rows tell what the
+// load gave for every one of them.
+void TestSettings::handEditOfOneFieldAmongManyKept_data()
+{
+    QTest::addColumn<QString>("theirKey"); // the one field the other program changes
+    QTest::addColumn<int>("theirItem");    // -1: that field of every item
+    QTest::addColumn<int>("sortColumn");   // -1: the rows stay in code order
+    QTest::newRow("parameters of one item, in code order") << "AppParams" << 137 << -1;
+    QTest::newRow("caption of one item, sorted by file") << "AppCaption" << 0 << 2;
+    QTest::newRow("file of one item, sorted by caption") << "AppName" << 299 << 1;
+    QTest::newRow("file of every item, sorted by caption") << "AppName" << -1 << 1;
+    QTest::newRow("parameters of every item, sorted by file") << "AppParams" << -1 << 2;
+}
+
+void TestSettings::handEditOfOneFieldAmongManyKept()
+{
+    QFETCH(QString, theirKey);
+    QFETCH(int, theirItem);
+    QFETCH(int, sortColumn);
+    constexpr int Items = 300;
+    constexpr int Mine = 211;
+    const auto file = [&](int changed, const QString &key) {
+        QByteArray out = "[DovraneCommonSettings]\nExitOnESC=1\n";
+        // In another order than the codes': the file's order is not the rows'.
+        for (int k = 0; k < Items; ++k) {
+            const int i = (k * 7) % Items;
+            const QByteArray n = QByteArray::number(i);
+            const auto value = [&](const char *name, const QByteArray &v) {
+                return key == QLatin1String(name) && (i == changed || changed < 0) ? v + "-theirs"
+                                                                                   : v;
+            };
+            out += "[i" + n + "]\nAppCaption=" + value("AppCaption", "Item " + n) +
+                   "\nAppName=" + value("AppName", "/bin/p" + n) + "\nAppParams=\"" +
+                   value("AppParams", "-" + n) + "\"\n";
+        }
+        return out;
+    };
+    Home home;
+    home.writeIni(file(-1, {}));
+    Window w;
+    QCOMPARE(w->Items->count(), Items);
+    const int row = w->Items->findExact(QStringLiteral("i%1").arg(Mine));
+    LaunchItem mine = w->Items->item(row);
+    mine.AppCaption = QStringLiteral("mine");
+    w->Items->setItem(row, mine);
+    w.markModified();
+    if (sortColumn >= 0)
+        w->Items->sortRowsByColumn(sortColumn, true);
+    home.writeIni(file(theirItem, theirKey));
+    QString error;
+    QVERIFY2(w.save(&error), qPrintable(error));
+    const IniFile saved = home.ini();
+    for (int i = 0; i < Items; ++i) {
+        const QString section = QStringLiteral("i%1").arg(i);
+        const QString n = QString::number(i);
+        const auto expected = [&](const QString &key, const QString &v) {
+            if (i == Mine) // both changed it: the window's item wins whole
+                return key == u"AppCaption" ? QStringLiteral("mine") : v;
+            return key == theirKey && (i == theirItem || theirItem < 0)
+                       ? v + QStringLiteral("-theirs")
+                       : v;
+        };
+        QCOMPARE(saved.readString(section, QStringLiteral("AppCaption")),
+                 expected(QStringLiteral("AppCaption"), QStringLiteral("Item ") + n));
+        QCOMPARE(saved.readString(section, QStringLiteral("AppName")),
+                 expected(QStringLiteral("AppName"), QStringLiteral("/bin/p") + n));
+        QCOMPARE(saved.readString(section, QStringLiteral("AppParams")),
+                 expected(QStringLiteral("AppParams"), QStringLiteral("-") + n));
+    }
+}
+
+// Saved one after another, with the window's changes between, the file's
+// item sections are the rows' codes: a section no row names any more goes,
+// also after a save that kept a section another program added.
+void TestSettings::savedSectionsAreTheRows_data()
+{
+    // Steps, one save after each: delete X | rename X Y | add X | case X Y
+    // (the code in other letters) | theirs X (another program adds X first)
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("sections"); // after the last save
+    QTest::newRow("nothing changed")
+        << QStringList{QStringLiteral("none"), QStringLiteral("none")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QTest::newRow("a delete, then nothing")
+        << QStringList{QStringLiteral("delete b"), QStringLiteral("none")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("c")};
+    QTest::newRow("nothing, then a delete")
+        << QStringList{QStringLiteral("none"), QStringLiteral("delete c")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("a rename") << QStringList{QStringLiteral("rename a d")}
+                              << QStringList{QStringLiteral("b"), QStringLiteral("c"),
+                                             QStringLiteral("d")};
+    QTest::newRow("a code in other letters")
+        << QStringList{QStringLiteral("none"), QStringLiteral("case b B")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("B")};
+    QTest::newRow("an add, then a delete")
+        << QStringList{QStringLiteral("add x"), QStringLiteral("delete a")}
+        << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("x")};
+    QTest::newRow("their section kept by a merge, gone at the next save")
+        << QStringList{QStringLiteral("theirs t"), QStringLiteral("none")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+}
+
+void TestSettings::savedSectionsAreTheRows()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, sections);
+    Home home;
+    home.writeIni("[DovraneCommonSettings]\nExitOnESC=1\n[a]\nAppName=/bin/a\n"
+                  "[b]\nAppName=/bin/b\n[c]\nAppName=/bin/c\n");
+    Window w;
+    for (const QString &step : std::as_const(steps)) {
+        const QStringList words = step.split(u' ');
+        const int row = words.size() > 1 ? w->Items->findExact(words.at(1)) : -1;
+        if (words.at(0) == u"delete") {
+            w->Items->removeItem(row);
+        } else if (words.at(0) == u"rename" || words.at(0) == u"case") {
+            LaunchItem renamed = w->Items->item(row);
+            renamed.LaunchCode = words.at(2);
+            w->Items->setItem(row, renamed);
+        } else if (words.at(0) == u"add") {
+            w->Items->addItem(item(words.at(1), QStringLiteral("X"), QStringLiteral("/bin/x")));
+        } else if (words.at(0) == u"theirs") {
+            QByteArray file = home.readIni();
+            file += "[" + words.at(1).toUtf8() + "]\nAppName=/bin/theirs\n";
+            home.writeIni(file);
+        }
+        w.markModified();
+        QString error;
+        QVERIFY2(w.save(&error), qPrintable(error));
+        if (words.at(0) == u"theirs")
+            QVERIFY(home.ini().sectionNames().contains(words.at(1)));
+    }
+    QStringList onDisk = home.ini().sectionNames();
+    onDisk.removeAll(Common);
+    QCOMPARE(onDisk, sections);
 }
 
 // Nothing unsaved: the new file is the settings, as after a restart.

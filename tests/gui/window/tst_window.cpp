@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 #include <memory>
@@ -41,6 +42,9 @@ class Recorder : public QObject
 public:
     QStringList log;
     int minimizes = 0;
+    // At each show, whether the window was minimized already: a window that
+    // goes to the taskbar from off the screen is told to start iconic.
+    QList<bool> minimizedAtShow;
 
     bool eventFilter(QObject *, QEvent *event) override
     {
@@ -49,6 +53,7 @@ public:
         switch (event->type()) {
         case QEvent::Show:
             log << QStringLiteral("show");
+            minimizedAtShow << (form && form->isMinimized());
             break;
         case QEvent::Hide:
             log << QStringLiteral("hide");
@@ -167,6 +172,7 @@ struct Fixture
     {
         recorder.log.clear();
         recorder.minimizes = 0;
+        recorder.minimizedAtShow.clear();
         minimizeEvents->clear();
     }
 
@@ -265,6 +271,7 @@ private Q_SLOTS:
     void aHotkeyLostWhileHiddenLeavesAWayBack_data();
     void aHotkeyLostWhileHiddenLeavesAWayBack();
     void aHotkeyRefusedLaterBringsTheWindowToTheTaskbar();
+    void aWindowMappedAgainIsNotRestoredByTheWindowManagersReport();
     void ownedDialogsHideAndReturnWithWindow_data();
     void ownedDialogsHideAndReturnWithWindow();
     void boxesAreOwnedByTheirWindow();
@@ -1231,6 +1238,10 @@ void TestWindow::withoutTrayOrHotkeyTheTaskbarKeepsTheWindow()
         QVERIFY2(f.isInTaskbar() == taskbar, qPrintable(how));
         QVERIFY2(f.isHidden() == !taskbar, qPrintable(how));
         QVERIFY2(f.fake.tray.active == icon, qPrintable(how));
+        // Never on the screen before, it is mapped iconic: the window manager
+        // has no reason to show it normal for a moment.
+        if (hiddenStart && taskbar)
+            QCOMPARE(f.recorder.minimizedAtShow, QList<bool>{true});
         QVERIFY(!f.form->FirstDeactivation);
         // A late loss of the focus there changes nothing.
         f.form->FormDeactivate();
@@ -1386,6 +1397,57 @@ void TestWindow::aHotkeyRefusedLaterBringsTheWindowToTheTaskbar()
     Q_EMIT f.fake.hotkeys.registrationFinished(f.form->HotKeyAtom,
                                                HotkeyService::Result::Registered);
     QVERIFY(f.isHidden());
+}
+
+namespace {
+
+// The window system's news that the window is normal (not the echo of a
+// request of the program's own, which the program sees first).
+void reportNormal(QWidget *window)
+{
+    struct Swallow : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            return event->type() == QEvent::WindowStateChange && !event->spontaneous();
+        }
+    } echo;
+    window->installEventFilter(&echo);
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->removeEventFilter(&echo);
+    QWindowStateChangeEvent report(Qt::WindowMinimized);
+    QSpontaneKeyEvent::setSpontaneous(&report);
+    QApplication::instance()->notify(window, &report); // as the window system delivers it
+}
+
+} // namespace
+
+// Shown, then hidden to the tray, the window goes to the taskbar when the
+// tray leaves: mapped again and minimized right after, it may be reported
+// normal by the window manager on its way there. That report, without the
+// activation of a restore, leaves it in the taskbar; the user's restore from
+// there shows it.
+void TestWindow::aWindowMappedAgainIsNotRestoredByTheWindowManagersReport()
+{
+    Fixture f;
+    f.options(true, true, false);
+    f.reach(true, u"none"_s);
+    f.fake.tray.available = true;
+    QVERIFY(f.showWindow());
+    f.form->close();
+    QVERIFY(f.isHidden());
+    f.fake.tray.setAvailable(false);
+    QVERIFY(f.isInTaskbar());
+
+    reportNormal(f.form.get());
+    QVERIFY(f.form->isApplicationMinimized());
+    QVERIFY(!f.fake.tray.active);
+
+    f.form->setWindowState(Qt::WindowMinimized); // iconic, as the window manager reports it
+    QVERIFY(f.isInTaskbar());
+    f.form->setWindowState(Qt::WindowNoState); // restored from the taskbar
+    QVERIFY(f.form->isVisible());
+    QVERIFY(!f.form->isApplicationMinimized());
 }
 
 // A dialog of the window, on the screen, while the window goes to the tray:

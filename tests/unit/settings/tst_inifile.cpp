@@ -261,6 +261,8 @@ private slots:
     void matchesPlainImplementation();
     void unchangedWriteChangesNothing();
     void copiesAreIndependent();
+    void sectionsWrittenAsOneByOne_data();
+    void sectionsWrittenAsOneByOne();
 };
 
 void TestIniFile::writes_data()
@@ -288,6 +290,20 @@ void TestIniFile::writes_data()
     QTest::newRow("new section at the end of the file")
         << QByteArray("[a]\nx=1\n\n") << QStringList{u"w|b|y|2"_s, u"w|b|z|3"_s}
         << QByteArray("[a]\nx=1\n\n[b]\ny=2\nz=3\n");
+    // The section of the previous write is taken again by its name: an
+    // erase in between, or a second section of the name, must not mislead it.
+    QTest::newRow("write, erase, write the same section again")
+        << QByteArray("[a]\nx=1\n[b]\ny=2\n") << QStringList{u"w|a|x|2"_s, u"e|a"_s, u"w|a|x|3"_s}
+        << QByteArray("[b]\ny=2\n[a]\nx=3\n");
+    QTest::newRow("erased first of two sections of a name: the second is written")
+        << QByteArray("[A]\nx=1\n[a]\nx=5\n") << QStringList{u"w|a|x|2"_s, u"e|A"_s, u"w|a|x|3"_s}
+        << QByteArray("[a]\nx=3\n");
+    QTest::newRow("the same ASCII value, but blanks around it, is written plain")
+        << QByteArray("[a]\nx = 1 \nx2=\"1\"\n") << QStringList{u"w|a|x|1"_s, u"w|a|x2|1"_s}
+        << QByteArray("[a]\nx=1\nx2=1\n");
+    QTest::newRow("the same value unchanged, ASCII or not")
+        << QByteArray("[a]\nx=1\ny=\xC3\xA9\n") << QStringList{u"w|a|x|1"_s, u"w|a|y|\u00e9"_s}
+        << QByteArray("[a]\nx=1\ny=\xC3\xA9\n");
     QTest::newRow("last line without a line end, new key")
         << QByteArray("[a]\nx=1") << QStringList{u"w|a|y|2"_s} << QByteArray("[a]\nx=1\ny=2\n");
     QTest::newRow("last line without a line end, new section")
@@ -613,6 +629,72 @@ void TestIniFile::copiesAreIndependent()
     QCOMPARE(c.readString(u"t"_s, u"k"_s), u"3"_s);
     a = c;
     QCOMPARE(a.toBytes(), c.toBytes());
+}
+
+// Many sections written at once (in the file's order) give the document
+// that writing them one after another in the order given gives.
+void TestIniFile::sectionsWrittenAsOneByOne_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("sections"); // "name|x|y": the values of keys x and y
+
+    QTest::newRow("sections in another order than the file's, and new ones")
+        << QByteArray("[c]\nx=1\n[a]\nx=2\ny=3\n;end\n[b]\ny=4\n")
+        << QStringList{u"a|5|3"_s, u"n2|1|2"_s, u"b|6|7"_s, u"n1|3|4"_s, u"c|1|"_s};
+    QTest::newRow("one section written twice, in two letter cases")
+        << QByteArray("[b]\nx=1\n[A]\nx=2\n")
+        << QStringList{u"a|first|1"_s, u"b|2|2"_s, u"A|second|2"_s};
+    QTest::newRow("a new section written twice, in two letter cases")
+        << QByteArray("[b]\nx=1\n") << QStringList{u"nEw|1|1"_s, u"b|2|2"_s, u"NeW|3|3"_s};
+    QTest::newRow("two sections of one name in the file")
+        << QByteArray("[a]\nx=1\n[b]\nx=0\n[a]\nx=9\n") << QStringList{u"b|1|1"_s, u"a|2|2"_s};
+    QTest::newRow("unchanged values, blanks and quotes around some")
+        << QByteArray("[b]\nx = 1\ny=\"2\"\n[a]\nx=3\ny=4\n")
+        << QStringList{u"a|3|4"_s, u"b|1|2"_s};
+    QTest::newRow("a value the file's code page cannot hold")
+        << QByteArray("[b]\nx=caf\xE9\n[a]\nx=d\xE9j\xE0\n")
+        << QStringList{u"a|\u0161|1"_s, u"b|caf\u00e9|2"_s};
+}
+
+void TestIniFile::sectionsWrittenAsOneByOne()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, sections);
+    const QStringList keys{u"x"_s, u"y"_s};
+    IniFile oneByOne = IniFile::fromBytes(before);
+    IniFile atOnce = IniFile::fromBytes(before);
+    QStringList names;
+    QList<QStringList> values;
+    for (const QString &line : std::as_const(sections)) {
+        const QStringList parts = line.split(u'|');
+        names << parts.at(0);
+        values << parts.mid(1);
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            QVERIFY(oneByOne.writeString(parts.at(0), keys.at(k), parts.at(1 + k)));
+    }
+    QList<qsizetype> asked;
+    QVERIFY(atOnce.writeSections(names, keys, [&](qsizetype i, QString *out) {
+        asked << i;
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            out[k] = values.at(i).at(k);
+    }));
+    QCOMPARE(atOnce.toBytes(), oneByOne.toBytes());
+    QCOMPARE(atOnce.encoding(), oneByOne.encoding());
+    std::sort(asked.begin(), asked.end());
+    QCOMPARE(asked.size(), names.size()); // each section's values asked for once
+    for (qsizetype i = 0; i < asked.size(); ++i)
+        QCOMPARE(asked.at(i), i);
+
+    // A value that cannot be kept on its line is refused alone, as writeString refuses it.
+    IniFile refused = IniFile::fromBytes(before);
+    IniFile refusedOneByOne = IniFile::fromBytes(before);
+    QVERIFY(!refusedOneByOne.writeString(names.at(0), keys.at(0), u"a\nb"_s));
+    QVERIFY(refusedOneByOne.writeString(names.at(0), keys.at(1), u"kept"_s));
+    QVERIFY(!refused.writeSections({names.at(0)}, keys, [](qsizetype, QString *out) {
+        out[0] = u"a\nb"_s;
+        out[1] = u"kept"_s;
+    }));
+    QCOMPARE(refused.toBytes(), refusedOneByOne.toBytes());
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
