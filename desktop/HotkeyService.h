@@ -46,6 +46,13 @@ public:
     // through xdg-activation (with the token handed over, if any); there a
     // window that is on the screen but not active is mapped anew.
     virtual void activateWindow(QWidget *window);
+    // The parked window that the next hotkey press brings back (nullptr:
+    // none). Where the window system allows, the press itself unparks and
+    // activates it, before the program hears of the press, so that the window
+    // is on the screen as soon as it would be for the simplest of programs;
+    // the program's own show follows and finds it on its way back. By default
+    // nothing is done at the press.
+    virtual void setSummonWindow(QWidget *window) { Q_UNUSED(window); }
 
     // The token the desktop or a caller handed over with the latest request to
     // open (the portal's Activated, the bus's Activate), kept for the next

@@ -78,11 +78,13 @@ RealPlatform::RealPlatform() : m(std::make_unique<Services>())
         m->keyboard = std::make_unique<X11Keyboard>(connection);
         if (m->keyboard->isValid()) {
             QCoreApplication::instance()->installNativeEventFilter(m->keyboard.get());
-            m->hotkeys = std::make_unique<X11HotkeyService>(*m->keyboard);
-            m->layouts = std::make_unique<X11KeyboardLayouts>(*m->keyboard);
-            m->keyNames = std::make_unique<XkbKeyNames>(*m->keyboard);
             m->x11Parking = std::make_unique<X11WindowParking>(*m->keyboard);
             QCoreApplication::instance()->installNativeEventFilter(m->x11Parking.get());
+            auto hotkeys = std::make_unique<X11HotkeyService>(*m->keyboard);
+            hotkeys->setParking(m->x11Parking.get());
+            m->hotkeys = std::move(hotkeys);
+            m->layouts = std::make_unique<X11KeyboardLayouts>(*m->keyboard);
+            m->keyNames = std::make_unique<XkbKeyNames>(*m->keyboard);
             return;
         }
         m->keyboard.reset();
@@ -101,10 +103,10 @@ RealPlatform::~RealPlatform()
     // The services use the keyboard; it goes last.
     if (m->x11Parking && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m->x11Parking.get());
-    m->x11Parking.reset();
     m->keyNames.reset();
     m->layouts.reset();
-    m->hotkeys.reset();
+    m->hotkeys.reset(); // it brings a parked window back through the parking
+    m->x11Parking.reset();
     m->shared.clear();
     if (m->keyboard && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m->keyboard.get());

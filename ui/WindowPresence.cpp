@@ -56,7 +56,17 @@ void WindowPresence::setState(State state)
         return;
     m_state = state;
     m_mappedToTaskbar = false;
+    offerSummon();
     Q_EMIT stateChanged(state);
+}
+
+void WindowPresence::offerSummon()
+{
+    // A parked window can be put back by the hotkey's press itself, when the
+    // hotkey brings it.
+    const bool byHotkey = m_inputs && m_inputs().hotkeyWorks;
+    m_activation.setSummonWindow(isHidden() && m_parking.isParked(&m_window) && byHotkey ? &m_window
+                                                                                         : nullptr);
 }
 
 bool WindowPresence::minimize()
@@ -100,12 +110,13 @@ void WindowPresence::withdraw()
         m_mappedBefore = true;
     // Parked, the window stays with the window manager, out of sight, and
     // comes back without being managed anew.
-    if (m_parking.isParked(&m_window) || m_parking.park(&m_window))
-        return;
-    // A window withdrawn from the taskbar was told to be iconic.
-    if (m_window.isVisible() && m_window.isMinimized())
-        m_startIconicHint = true;
-    m_window.hide();
+    if (!m_parking.isParked(&m_window) && !m_parking.park(&m_window)) {
+        // A window withdrawn from the taskbar was told to be iconic.
+        if (m_window.isVisible() && m_window.isMinimized())
+            m_startIconicHint = true;
+        m_window.hide();
+    }
+    offerSummon();
 }
 
 void WindowPresence::toTaskbar()
@@ -154,6 +165,7 @@ void WindowPresence::reconsider()
     else if (!outcome.toTaskbar && m_state == State::Taskbar)
         withdraw();
     m_tray.setActive(outcome.iconOn);
+    offerSummon(); // whether the hotkey brings the window may have changed
 }
 
 void WindowPresence::showNormally()
@@ -164,7 +176,9 @@ void WindowPresence::showNormally()
     if (!m_window.isVisible() || m_state != State::Shown || m_parking.isParked(&m_window))
         m_awaitingActivation = true;
     setState(State::Shown); // first, so the state change is not taken for the user's
-    if (m_parking.unpark(&m_window)) {
+    // On its way back already (the hotkey's press unparked it), it needs
+    // nothing more.
+    if (m_parking.unpark(&m_window) || m_parking.isMoving(&m_window)) {
         resumeOwnedWindows();
         return;
     }

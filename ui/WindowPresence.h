@@ -95,6 +95,7 @@ Q_SIGNALS:
 private:
     void restoredByUser();
     void setState(State state);
+    void offerSummon();
     void toTaskbar();
     void suspendOwnedWindows();
     void resumeOwnedWindows();

@@ -23,9 +23,10 @@
 // window manager that animates a de-iconify shows a parked window late even
 // though it is viewable at once.
 //
-//   bench_hotkey [rounds [pause-ms [reshows [settle-ms [wm]]]]]
+//   bench_hotkey [rounds [pause-ms [reshows [settle-ms [wm]]]]] [--against BINARY]
 //                (default 40 rounds, no pause, 5 re-shows a round, 100 ms settle,
-//                 openbox; wm: openbox, jwm, xfwm4, icewm)
+//                 openbox; wm: openbox, jwm, xfwm4, icewm; --against: another build
+//                 of the program, run in the same rounds, beside this one)
 //
 // With BENCH_HOTKEY_VERBOSE set it prints, for every press (ours and the
 // references'), the X events after it (type, the two words that name windows) with their times,
@@ -150,12 +151,22 @@ double timeFirstPress(Probe &p, XDisplay &x, const std::vector<uint8_t> &combo,
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
-    const int pauseMs = argc > 2 ? std::atoi(argv[2]) : 0;
-    const int reshows = argc > 3 ? std::max(0, std::atoi(argv[3])) : 5;
-    const int settleMs = argc > 4 ? std::max(0, std::atoi(argv[4])) : 100;
+    // --against BINARY: another build, run in the same rounds.
+    QString against;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--against") == 0 && i + 1 < argc)
+            against = QString::fromLocal8Bit(argv[++i]);
+        else
+            args.push_back(argv[i]);
+    }
+    const auto arg = [&](size_t i) { return i < args.size() ? args[i] : nullptr; };
+    const int rounds = arg(1) ? std::max(1, std::atoi(arg(1))) : 40;
+    const int pauseMs = arg(2) ? std::atoi(arg(2)) : 0;
+    const int reshows = arg(3) ? std::max(0, std::atoi(arg(3))) : 5;
+    const int settleMs = arg(4) ? std::max(0, std::atoi(arg(4))) : 100;
     verbose = qEnvironmentVariableIsSet("BENCH_HOTKEY_VERBOSE");
-    const QString wm = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("openbox");
+    const QString wm = arg(5) ? QString::fromLocal8Bit(arg(5)) : QStringLiteral("openbox");
 
     XSession::Options options;
     options.windowManager = true;
@@ -219,6 +230,18 @@ int main(int argc, char **argv)
     Reference bare = makeReference(r);
     Reference dressed = makeReference(p.keycode(XKB_KEY_t));
     bool dressedReady = false;
+    // Where the window manager left the focus on nothing (JWM, when the
+    // focused window went, or the program ended), no key reaches any grab:
+    // the root takes it, as the program does when its window goes.
+    auto keepFocusSomewhere = [&] {
+        xcb_get_input_focus_reply_t *focus =
+            xcb_get_input_focus_reply(p.c, xcb_get_input_focus(p.c), nullptr);
+        if (focus && focus->focus == XCB_NONE)
+            xcb_set_input_focus(p.c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                XCB_CURRENT_TIME);
+        std::free(focus);
+        xcb_flush(p.c);
+    };
     auto pressReference = [&](Reference &ref) {
         auto react = [&](xcb_generic_event_t *e) {
             if ((e->response_type & 0x7f) != XCB_KEY_PRESS)
@@ -228,16 +251,7 @@ int main(int argc, char **argv)
                 return;
             p.mapAndActivate(ref.window, active, press->time);
         };
-        // Where the window manager left the focus on nothing (JWM, when the
-        // focused window went), no key reaches any grab: the root takes it,
-        // as the program does when its window goes.
-        xcb_get_input_focus_reply_t *focus =
-            xcb_get_input_focus_reply(p.c, xcb_get_input_focus(p.c), nullptr);
-        if (focus && focus->focus == XCB_NONE)
-            xcb_set_input_focus(p.c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
-                                XCB_CURRENT_TIME);
-        std::free(focus);
-        xcb_flush(p.c);
+        keepFocusSomewhere();
         pause(settleMs);
         dropQueued(p);
         notePress(&ref == &bare ? "reference" : "dressed reference", -1, 0);
@@ -260,9 +274,17 @@ int main(int argc, char **argv)
         return waitHidden(p, ref.window);
     };
 
-    std::vector<double> first, again, firstPaint, againPaint;
-    for (int i = 0; i < rounds; ++i) {
+    // The figures of one build of the program.
+    struct Results
+    {
+        std::vector<double> first, again, firstPaint, againPaint;
+    };
+    // One round of a build: a hidden start, its first show, its re-shows.
+    auto runTavolin = [&](int i, const QString &binary, Results &r) {
+        keepFocusSomewhere(); // the build before may have left it on nothing
         TavolinProcess tavolin(session);
+        if (!binary.isEmpty())
+            tavolin.setBinary(binary);
         tavolin.writeIni("[DovraneCommonSettings]\n"
                          "AllowHotKey=1\n"
                          "HotKey=Ctrl+Alt+Q\n"
@@ -271,14 +293,14 @@ int main(int argc, char **argv)
         if (!tavolin.start() || !x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid())) {
             std::fprintf(stderr, "round %d: tavolin did not start: %s\n", i,
                          tavolin.standardError().constData());
-            return 1;
+            return false;
         }
         pause(settleMs);
         // A hidden start may have made the window, unmapped, or not yet.
         xcb_window_t window = mainWindow(x, tavolin.pid());
         if (window && x.mapState(window) == MapState::Viewable) {
             std::fprintf(stderr, "round %d: the hidden start put the window on the screen\n", i);
-            return 1;
+            return false;
         }
         if (window)
             p.watch(window);
@@ -295,11 +317,11 @@ int main(int argc, char **argv)
             std::fprintf(
                 stderr, "round %d: the window did not come (%u, viewable %d, focused %d)\n", i,
                 window, int(window && p.viewable(window)), int(window && p.focused(window)));
-            return 1;
+            return false;
         }
-        first.push_back(ms);
+        r.first.push_back(ms);
         if (paint >= 0)
-            firstPaint.push_back(paint);
+            r.firstPaint.push_back(paint);
         if (!dressedReady) {
             p.copyProperties(window, dressed.window);
             dressedReady = true;
@@ -312,7 +334,7 @@ int main(int argc, char **argv)
             if (!waitHidden(p, window) ||
                 !x.waitForTrayIcon(QStringLiteral("tavolin"), tavolin.pid())) {
                 std::fprintf(stderr, "round %d, re-show %d: Esc did not hide the window\n", i, k);
-                return 1;
+                return false;
             }
             // Qt tells the application it is inactive only 400 ms after its
             // window lost the focus, and the program closes on that: a press
@@ -329,10 +351,10 @@ int main(int argc, char **argv)
             if (back < 0) {
                 std::fprintf(stderr, "round %d, re-show %d: the window did not come back: %s\n", i,
                              k, tavolin.standardError().constData());
-                return 1;
+                return false;
             }
-            again.push_back(back);
-            againPaint.push_back(backPaint);
+            r.again.push_back(back);
+            r.againPaint.push_back(backPaint);
         }
         tavolin.sendTerm();
         tavolin.waitForExit();
@@ -340,6 +362,12 @@ int main(int argc, char **argv)
             std::printf("%s", tavolin.standardError().constData());
         pause(pauseMs);
 
+        return true;
+    };
+    Results ours, old;
+    for (int i = 0; i < rounds; ++i) {
+        if (!runTavolin(i, QString(), ours) || (!against.isEmpty() && !runTavolin(i, against, old)))
+            return 1;
         for (int k = 0; k <= reshows; ++k) {
             // A reference that did not come in time (JWM may not give it the
             // focus) is left out and said; the rest of the run goes on.
@@ -357,27 +385,41 @@ int main(int argc, char **argv)
     std::printf("hotkey press to window viewable and focused (Xvfb, %s, %d hidden starts, "
                 "%d re-shows each, %d ms settle)\n",
                 qPrintable(wm), rounds, reshows, settleMs);
-    report("tavolin: first show", first);
-    report("tavolin: re-show after Esc", again);
+    report("tavolin: first show", ours.first);
+    report("tavolin: re-show after Esc", ours.again);
+    if (!against.isEmpty()) {
+        report("against: first show", old.first);
+        report("against: re-show after Esc", old.again);
+    }
     report("reference: bare xcb window", bare.ms);
     report("reference: bare, dressed as ours", dressed.ms);
-    std::printf("ratio of medians first show/reference: %.2f\n", median(first) / median(bare.ms));
-    if (!again.empty()) {
+    std::printf("ratio of medians first show/reference: %.2f\n",
+                median(ours.first) / median(bare.ms));
+    if (!ours.again.empty()) {
         std::printf("ratio of medians re-show/reference:    %.2f\n",
-                    median(again) / median(bare.ms));
+                    median(ours.again) / median(bare.ms));
         std::printf("ratio of medians re-show/dressed:      %.2f\n",
-                    median(again) / median(dressed.ms));
+                    median(ours.again) / median(dressed.ms));
     }
     std::printf("hotkey press to the window's first paint (%s)\n", qPrintable(wm));
-    report("tavolin: first show, painted", firstPaint);
-    report("tavolin: re-show, painted", againPaint);
+    report("tavolin: first show, painted", ours.firstPaint);
+    report("tavolin: re-show, painted", ours.againPaint);
+    if (!against.isEmpty()) {
+        report("against: first show, painted", old.firstPaint);
+        report("against: re-show, painted", old.againPaint);
+    }
     report("reference: bare xcb window, painted", bare.paint);
     report("reference: dressed, painted", dressed.paint);
-    if (!againPaint.empty())
-        std::printf("ratio of medians re-show painted/bare painted: %.2f\n",
-                    median(againPaint) / median(bare.paint));
-    if (!firstPaint.empty())
-        std::printf("ratio of medians first show painted/bare painted: %.2f\n",
-                    median(firstPaint) / median(bare.paint));
+    const auto ratios = [&](const char *who, const Results &r) {
+        if (!r.againPaint.empty())
+            std::printf("%s: ratio of medians re-show painted/bare painted: %.2f\n", who,
+                        median(r.againPaint) / median(bare.paint));
+        if (!r.firstPaint.empty())
+            std::printf("%s: ratio of medians first show painted/bare painted: %.2f\n", who,
+                        median(r.firstPaint) / median(bare.paint));
+    };
+    ratios("tavolin", ours);
+    if (!against.isEmpty())
+        ratios("against", old);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "X11HotkeyService.h"
 
+#include "WindowParking.h"
 #include "X11Keyboard.h"
 #include "Xcb.h"
 #include "xkb/VkKeysyms.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -46,6 +48,14 @@ X11HotkeyService::X11HotkeyService(X11Keyboard &keyboard, QObject *parent)
     connect(&m_keyboard, &X11Keyboard::rootKeyPressed, this, &X11HotkeyService::onKeyPressed);
     connect(&m_keyboard, &X11Keyboard::keymapChanged, this, &X11HotkeyService::regrabAll);
     connect(&m_keyboard, &X11Keyboard::groupChanged, this, &X11HotkeyService::regrabAll);
+    // A window manager may leave the focus on nothing when our window goes
+    // (JWM): the hotkey would be dead until the root has it. Only then, while
+    // Qt still counts the focus as ours: where the focus was another
+    // program's, it is the window manager's business.
+    connect(&m_keyboard, &X11Keyboard::focusLost, this, [this] {
+        if (QGuiApplication::focusWindow())
+            keepKeyboardFocused();
+    });
     m_holdDeadline.setSingleShot(true);
     m_holdDeadline.setInterval(HoldDeadlineMs);
     connect(&m_holdDeadline, &QTimer::timeout, this, &X11HotkeyService::releaseKeyboard);
@@ -203,6 +213,7 @@ void X11HotkeyService::onKeyPressed(quint8 keycode, quint16 state)
         for (const Grab &g : it.value()) {
             if (g.keycode == keycode && (state & comboMask) == g.xModifiers) {
                 holdKeyboard();
+                summonAtPress();
                 Q_EMIT activated(it.key());
                 // Nothing was opened: the keys go where they were going.
                 if (!m_holdFor)
@@ -252,9 +263,9 @@ void X11HotkeyService::keepKeyboardFocused()
 {
     // A window manager may leave the focus on nothing once our window has
     // gone (JWM, when no other window is there to take it): the keys then
-    // reach no one, not even the hotkey's grab on the root. Told a while
-    // after the focus left, when the window manager has had its say, the
-    // root takes the focus then.
+    // reach no one, not even the hotkey's grab on the root. Told by the
+    // server that the focus went to nothing, or by Qt a while after our
+    // window lost it, the root takes the focus then.
     if (m_grabs.isEmpty() || !isAvailable())
         return;
     xcb_connection_t *c = m_keyboard.connection();
@@ -279,6 +290,37 @@ void X11HotkeyService::releaseWhenFocused()
         releaseKeyboard();
 }
 
+void X11HotkeyService::setSummonWindow(QWidget *window)
+{
+    m_summon = window && window->isWindow() ? window : nullptr;
+}
+
+void X11HotkeyService::summonAtPress()
+{
+    // Once: the next press finds the window shown, or armed again.
+    QWidget *window = std::exchange(m_summon, nullptr);
+    if (!window || !window->internalWinId() || !m_parking || !m_parking->unpark(window))
+        return;
+    sendActivation(xcb_window_t(window->internalWinId()));
+    xcb_flush(m_keyboard.connection());
+}
+
+void X11HotkeyService::sendActivation(quint32 window)
+{
+    xcb_connection_t *c = m_keyboard.connection();
+    const xcb_timestamp_t time = m_keyboard.lastKeyPressTime();
+    if (m_keyboard.windowManagerRunning()) {
+        // Source 2, a pager, which window managers obey.
+        sendToWindowManager(c, m_keyboard.rootWindow(), window,
+                            m_keyboard.internAtom("_NET_ACTIVE_WINDOW"), {2, time, 0, 0, 0});
+    } else {
+        // A window not yet viewable answers BadMatch; there is nothing to do then.
+        std::free(
+            xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window,
+                                                             time ? time : XCB_CURRENT_TIME)));
+    }
+}
+
 void X11HotkeyService::activateWindow(QWidget *window)
 {
     if (!window)
@@ -288,21 +330,8 @@ void X11HotkeyService::activateWindow(QWidget *window)
     HotkeyService::activateWindow(window);
     if (!isAvailable())
         return;
-    QWidget *top = window->window();
     // Qt activates with the time of the last event it handled itself, which
     // is older than the hotkey press: give the press's own time.
-    xcb_connection_t *c = m_keyboard.connection();
-    const auto win = xcb_window_t(top->winId());
-    const xcb_timestamp_t time = m_keyboard.lastKeyPressTime();
-    if (m_keyboard.windowManagerRunning()) {
-        // Source 2, a pager, which window managers obey.
-        sendToWindowManager(c, m_keyboard.rootWindow(), win,
-                            m_keyboard.internAtom("_NET_ACTIVE_WINDOW"), {2, time, 0, 0, 0});
-        xcb_flush(c);
-    } else {
-        // A window not yet viewable answers BadMatch; there is nothing to do then.
-        std::free(
-            xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, win,
-                                                             time ? time : XCB_CURRENT_TIME)));
-    }
+    sendActivation(xcb_window_t(window->window()->winId()));
+    xcb_flush(m_keyboard.connection());
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class WindowParking;
 class X11Keyboard;
 
 // Global hotkeys as passive key grabs on the root window, one for every
@@ -37,6 +38,10 @@ public:
                                   quint32 nativeKey) override;
     void unregisterHotKey(int id) override;
     void activateWindow(QWidget *window) override;
+    // Brought back through the parking and activated at the press, on the
+    // press's own time.
+    void setSummonWindow(QWidget *window) override;
+    void setParking(WindowParking *parking) { m_parking = parking; }
 
 private:
     struct Grab
@@ -56,11 +61,15 @@ private:
     void releaseKeyboard();
     void releaseWhenFocused();
     void keepKeyboardFocused();
+    void summonAtPress();
+    void sendActivation(quint32 window);
 
     X11Keyboard &m_keyboard;
     QHash<int, QList<Grab>> m_grabs;
     bool m_holding = false;      // the keyboard is ours since the hotkey's press
     QPointer<QWidget> m_holdFor; // the window the held keys are for
     QTimer m_holdDeadline;
-    QTimer m_holdCheck; // looks at the server's focus while the keyboard is held
+    QTimer m_holdCheck;         // looks at the server's focus while the keyboard is held
+    QPointer<QWidget> m_summon; // mapped at the next press, see setSummonWindow
+    WindowParking *m_parking = nullptr;
 };

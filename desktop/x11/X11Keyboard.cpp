@@ -76,10 +76,11 @@ void X11Keyboard::watchRootProperties()
         m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr));
     if (!attributes)
         return;
+    // The focus changes on the root tell when the focus goes to nothing.
     const uint32_t mask = attributes->your_event_mask;
-    if (mask & XCB_EVENT_MASK_PROPERTY_CHANGE)
+    const uint32_t wanted = mask | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
+    if (wanted == mask)
         return;
-    const uint32_t wanted = mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &wanted);
 }
 
@@ -251,6 +252,14 @@ bool X11Keyboard::nativeEventFilter(const QByteArray &eventType, void *message, 
             m_lastKeyPressTime = press->time;
             Q_EMIT rootKeyPressed(press->detail, press->state);
         }
+        return false;
+    }
+    if (type == XCB_FOCUS_IN) {
+        // The root is told "focus in, detail none" when the focus goes to no
+        // window at all.
+        const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(event);
+        if (focus->event == m_root && focus->detail == XCB_NOTIFY_DETAIL_NONE)
+            Q_EMIT focusLost();
         return false;
     }
     if (type == XCB_PROPERTY_NOTIFY) {

@@ -69,6 +69,9 @@ Q_SIGNALS:
     void groupChanged(quint32 from, quint32 to);
     // Emitted once after a burst of keymap changes, when the new one is read.
     void keymapChanged();
+    // The input focus went to no window: no key reaches anyone, not even a
+    // grab on the root, until a window or the root has it again.
+    void focusLost();
 
 private:
     void readKeymap();

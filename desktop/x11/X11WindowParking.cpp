@@ -45,12 +45,12 @@ X11WindowParking::X11WindowParking(X11Keyboard &keyboard) : m_keyboard(keyboard)
 
 X11WindowParking::~X11WindowParking() = default;
 
-bool X11WindowParking::canPark(quint32 checkWindow)
+X11WindowParking::Way X11WindowParking::wayOf(quint32 checkWindow)
 {
     if (checkWindow == 0)
-        return false;
+        return Way::None;
     if (checkWindow == m_checkedWindowManager)
-        return m_windowManagerParks;
+        return m_windowManagerWay;
     xcb_connection_t *c = m_keyboard.connection();
     const auto nameCookie =
         xcb_get_property(c, 0, checkWindow, m_keyboard.internAtom("_NET_WM_NAME"),
@@ -62,7 +62,7 @@ bool X11WindowParking::canPark(quint32 checkWindow)
     const QList<quint32> supported =
         words(Reply(xcb_get_property_reply(c, supportedCookie, nullptr)));
     m_checkedWindowManager = checkWindow;
-    m_windowManagerParks = false;
+    m_windowManagerWay = Way::None;
 
     // Window managers seen to keep a parked window out of sight and out of
     // their task switchers, and to paint it sooner when it comes back than a
@@ -70,24 +70,33 @@ bool X11WindowParking::canPark(quint32 checkWindow)
     // iconic window whatever its hints (IceWM's Alt+Tab does), not iconify it
     // at all (Mutter leaves a window that skips the taskbar on the screen), or
     // animate its return (Openbox paints it some 160 ms after the hotkey,
-    // a window mapped anew in about 7 ms): there the window is withdrawn. The
-    // name is the one on the window manager's check window.
+    // a window mapped anew in about 7 ms): there the window is withdrawn,
+    // and under those seen to manage it anew as well as a new window, kept
+    // shown for Qt, so that the summon is a bare map. The name is the one on
+    // the window manager's check window.
     static const QStringList passItBy = {QStringLiteral("JWM"), QStringLiteral("Xfwm4")};
-    if (!name || name->format != 8 ||
-        !passItBy.contains(
-            QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(name.p)),
-                              xcb_get_property_value_length(name.p))))
-        return false;
+    static const QStringList withdrawThere = {QStringLiteral("Openbox"), QStringLiteral("IceWM")};
+    if (!name || name->format != 8)
+        return Way::None;
+    const QString wmName =
+        QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(name.p)),
+                          xcb_get_property_value_length(name.p));
+    if (withdrawThere.contains(wmName.section(QLatin1Char(' '), 0, 0))) {
+        m_windowManagerWay = Way::Withdrawn;
+        return m_windowManagerWay;
+    }
+    if (!passItBy.contains(wmName))
+        return Way::None;
     // It must say it keeps the window out of sight, and brings it back on
     // request.
     for (const char *atomName : {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
                                  "_NET_WM_STATE_SKIP_PAGER", "_NET_ACTIVE_WINDOW"}) {
         const quint32 atom = m_keyboard.internAtom(atomName);
         if (!atom || !supported.contains(atom))
-            return false;
+            return Way::None;
     }
-    m_windowManagerParks = true;
-    return true;
+    m_windowManagerWay = Way::Iconic;
+    return m_windowManagerWay;
 }
 
 void X11WindowParking::changeState(bool add, const QList<quint32> &states)
@@ -131,10 +140,33 @@ bool X11WindowParking::park(QWidget *window)
     const QList<quint32> oldProtocols =
         words(Reply(xcb_get_property_reply(c, protocolsCookie, nullptr)));
     const QList<quint32> states = words(Reply(xcb_get_property_reply(c, statesCookie, nullptr)));
-    if (!canPark(check.value(0)))
+    const Way way = wayOf(check.value(0));
+    if (way == Way::None)
         return false;
     m_widget = window;
     m_window = win;
+    m_way = way;
+    if (way == Way::Withdrawn) {
+        // Withdrawn as Qt would (ICCCM: the unmap, and a synthetic unmap for
+        // the window manager), with Qt left to take it for shown: the
+        // window manager forgets it, and the summon has only to map it.
+        m_hints.clear();
+        m_protocolsChanged = false;
+        m_addedStates.clear();
+        xcb_unmap_window(c, win);
+        xcb_unmap_notify_event_t unmap;
+        std::memset(&unmap, 0, sizeof unmap);
+        unmap.response_type = XCB_UNMAP_NOTIFY;
+        unmap.event = m_keyboard.rootWindow();
+        unmap.window = win;
+        xcb_send_event(c, 0, m_keyboard.rootWindow(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&unmap));
+        xcb_flush(c);
+        m_phase = Phase::Parking;
+        m_deadline.start();
+        return true;
+    }
 
     // No focus: a window manager lists in its switcher only windows that
     // could take it.
@@ -175,8 +207,23 @@ bool X11WindowParking::park(QWidget *window)
     return true;
 }
 
+void X11WindowParking::tellFlagStates(Qt::WindowFlags flags)
+{
+    QList<quint32> states;
+    if (flags & Qt::WindowStaysOnTopHint)
+        states.append(m_keyboard.internAtom("_NET_WM_STATE_ABOVE"));
+    if (flags & Qt::WindowStaysOnBottomHint)
+        states.append(m_keyboard.internAtom("_NET_WM_STATE_BELOW"));
+    if (!states.isEmpty())
+        xcb_change_property(m_keyboard.connection(), XCB_PROP_MODE_REPLACE, m_window,
+                            m_keyboard.internAtom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                            quint32(states.size()), states.constData());
+}
+
 void X11WindowParking::restore()
 {
+    if (m_way == Way::Withdrawn)
+        return; // nothing of the window was changed
     xcb_connection_t *c = m_keyboard.connection();
     if (m_hints.isEmpty())
         xcb_delete_property(c, m_window, XCB_ATOM_WM_HINTS);
@@ -197,6 +244,16 @@ bool X11WindowParking::unpark(QWidget *window)
 {
     if (!isParked(window))
         return false;
+    if (m_way == Way::Withdrawn) {
+        // Managed anew, it comes on the desktop the user is on; the states
+        // of its flags, which the window manager forgot, are told again.
+        tellFlagStates(window->windowFlags());
+        xcb_map_window(m_keyboard.connection(), m_window);
+        xcb_flush(m_keyboard.connection());
+        m_phase = Phase::Returning;
+        m_deadline.start();
+        return true;
+    }
     restore();
     // It comes back on the desktop the user is on now, not on the one it was
     // parked from. Asked before the map and again after it: some window
@@ -228,6 +285,13 @@ bool X11WindowParking::release(QWidget *window)
 {
     if (!isParked(window))
         return false;
+    if (m_way == Way::Withdrawn) {
+        // Not a client any more: hidden for Qt too, withdrawn as any.
+        m_phase = Phase::None;
+        m_deadline.stop();
+        window->hide();
+        return false;
+    }
     restore();
     m_phase = Phase::None;
     m_deadline.stop();

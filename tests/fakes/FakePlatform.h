@@ -167,6 +167,9 @@ public:
         calls.append({QStringLiteral("unregister"), id, 0, 0});
     }
     void activateWindow(QWidget *window) override;
+    // The window the next press would put back at once, as last offered.
+    QPointer<QWidget> summonWindow;
+    void setSummonWindow(QWidget *window) override { summonWindow = window; }
     void press(int id) { Q_EMIT activated(id); }
 };
 

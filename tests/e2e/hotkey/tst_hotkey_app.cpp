@@ -102,6 +102,18 @@ bool takesFocus(XDisplay &x, Window w)
     return !(flags & 1) || input != 0;
 }
 
+// The rows of a test under a window manager of each way of hiding: one that
+// the window is withdrawn from, and two that keep it parked.
+void hidingWindowManagers()
+{
+    QTest::addColumn<QStringList>("windowManager");
+    QTest::newRow("openbox, withdrawn")
+        << QStringList{QStringLiteral("openbox"), QStringLiteral("--sm-disable")};
+    QTest::newRow("JWM, parked") << QStringList{QStringLiteral("jwm")};
+    QTest::newRow("Xfwm4, parked")
+        << QStringList{QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
+}
+
 // A desktop with a tray host under the window manager that `command` starts.
 XSession::Options desktopUnder(const QStringList &command)
 {
@@ -220,11 +232,14 @@ class TestHotkeyApp : public QObject
 private Q_SLOTS:
     // The hotkey and a code typed at once after it, with no pause: every key
     // reaches the code field, and the item starts, at the first summon after
-    // a hidden start and after an Esc. The program that had the focus gets
+    // a hidden start and after an Esc (which withdraws the window, or parks
+    // it, as the window manager needs). The program that had the focus gets
     // none of the keys.
+    void aBurstAfterTheHotkeyReachesTheCodeField_data() { hidingWindowManagers(); }
     void aBurstAfterTheHotkeyReachesTheCodeField()
     {
-        XSession session(XSession::Desktop);
+        QFETCH(QStringList, windowManager);
+        XSession session(desktopUnder(windowManager));
         QVERIFY2(session.isReady(), qPrintable(session.errorString()));
         XDisplay &x = session.x();
         const QString records = session.home() + QStringLiteral("/records");
@@ -279,18 +294,66 @@ private Q_SLOTS:
         QCOMPARE(other.presses(typed), 0);
     }
 
+    // "Always on top" holds for the window the hotkey brings back after an
+    // Esc as for the one it first showed, and a window not kept on top is
+    // not put there: the window manager forgets a withdrawn window's states.
+    void theHotkeyKeepsAlwaysOnTopAsSet_data()
+    {
+        QTest::addColumn<QStringList>("windowManager");
+        QTest::addColumn<bool>("onTop");
+        const QStringList openbox{QStringLiteral("openbox"), QStringLiteral("--sm-disable")};
+        const QStringList jwm{QStringLiteral("jwm")};
+        QTest::newRow("openbox, on top") << openbox << true;
+        QTest::newRow("openbox, not on top") << openbox << false;
+        QTest::newRow("IceWM, on top") << QStringList{QStringLiteral("icewm")} << true;
+        QTest::newRow("JWM, on top") << jwm << true;
+        QTest::newRow("JWM, not on top") << jwm << false;
+    }
+    void theHotkeyKeepsAlwaysOnTopAsSet()
+    {
+        QFETCH(QStringList, windowManager);
+        QFETCH(bool, onTop);
+        XSession session(desktopUnder(windowManager));
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        XDisplay &x = session.x();
+        TavolinProcess tavolin(session);
+        QVERIFY2(tavolin.startHidden(TavolinProcess::settings(
+                     kCtrlAltQ + (onTop ? "AlwaysOnTop=1\n" : "AlwaysOnTop=0\n"))),
+                 tavolin.standardError().constData());
+        const KeyCode q = x.keycodeFor(QStringLiteral("q"));
+        const quint32 above = x.atom("_NET_WM_STATE_ABOVE");
+        const auto isAbove = [&](Window w) {
+            const QByteArray states = x.property(w, "_NET_WM_STATE", XCB_ATOM_ATOM);
+            for (qsizetype i = 0; i + 4 <= states.size(); i += 4) {
+                quint32 state = 0;
+                std::memcpy(&state, states.constData() + i, 4);
+                if (state == above)
+                    return true;
+            }
+            return false;
+        };
+        for (const char *show : {"first show", "after an Esc", "after a second Esc"}) {
+            const Window window = openWithCtrlAlt(x, tavolin, q);
+            QVERIFY2(window != 0, show);
+            QVERIFY2(x.waitUntil([&] { return x.isSameOrAncestor(window, x.inputFocus()); }, 5000),
+                     show);
+            // The window manager sets the states it keeps as it manages the
+            // window: a moment is left for it.
+            x.waitUntil([&] { return isAbove(window) != onTop; }, 300);
+            QVERIFY2(isAbove(window) == onTop, show);
+            QVERIFY(x.tapKey(QStringLiteral("Escape")));
+            QVERIFY(x.waitUntil([&] { return windowsTitledTavolin(x, tavolin.pid()).isEmpty(); },
+                                5000));
+            // Qt tells the application it is inactive a while after its window
+            // lost the focus: a press before then may see the window go again.
+            x.waitUntil([] { return false; }, 500);
+        }
+    }
+
     // Hidden on one desktop (parked or withdrawn), the window comes to the
     // desktop the user is on when the hotkey is pressed there, with the
     // focus; and again after that.
-    void theHotkeyBringsTheWindowToTheCurrentDesktop_data()
-    {
-        QTest::addColumn<QStringList>("windowManager");
-        QTest::newRow("openbox, withdrawn")
-            << QStringList{QStringLiteral("openbox"), QStringLiteral("--sm-disable")};
-        QTest::newRow("JWM, parked") << QStringList{QStringLiteral("jwm")};
-        QTest::newRow("Xfwm4, parked")
-            << QStringList{QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
-    }
+    void theHotkeyBringsTheWindowToTheCurrentDesktop_data() { hidingWindowManagers(); }
     void theHotkeyBringsTheWindowToTheCurrentDesktop()
     {
         QFETCH(QStringList, windowManager);
@@ -312,8 +375,9 @@ private Q_SLOTS:
             QVERIFY(x.waitUntil(
                 [&] { return x.cardinal(x.root(), "_NET_CURRENT_DESKTOP") == quint32(desktop); },
                 5000));
-            // JWM keeps the keyboard a moment after a switch of desktops: no
-            // grab sees a key then. A user's press comes later.
+            // A window manager finishes a switch of desktops a moment after it
+            // says it (Xfwm4 moves its windows then): a user's press comes
+            // later.
             x.waitUntil([] { return false; }, 300);
             QVERIFY(pressCtrlAlt(x, q));
             Window window = 0;

@@ -98,7 +98,7 @@ bool TavolinProcess::start(const QStringList &args)
 {
     m_process.setProcessEnvironment(m_env);
     m_process.setWorkingDirectory(m_home);
-    m_process.start(binaryPath(), args);
+    m_process.start(m_binary, args);
     return m_process.waitForStarted(5000);
 }
 

@@ -25,6 +25,8 @@ public:
     TavolinProcess &operator=(const TavolinProcess &) = delete;
 
     static QString binaryPath();
+    // Another build to start instead of this one (a bench's --against).
+    void setBinary(const QString &binary) { m_binary = binary; }
     // $XDG_CONFIG_HOME/Tavolin/tavolin.ini of the session.
     QString iniPath() const;
     // Writes the settings file the program will find at its start.
@@ -78,6 +80,7 @@ private:
     QString m_home;
     QString m_configHome;
     QProcessEnvironment m_env;
+    QString m_binary = binaryPath();
     QProcess m_process;
     QByteArray m_out;
     QByteArray m_err;

@@ -240,6 +240,8 @@ private Q_SLOTS:
     void lateDeactivationDoesNotHideTheReopenedWindow_data();
     void lateDeactivationDoesNotHideTheReopenedWindow();
     void parkingTakesTheHideAndEveryWayBack();
+    void theHotkeysPressIsOfferedOnlyAWindowItBrings_data();
+    void theHotkeysPressIsOfferedOnlyAWindowItBrings();
     void deactivateWhileHiddenChangesNothingVisible();
     void openAction_data();
     void openAction();
@@ -628,6 +630,55 @@ void TestWindow::parkingTakesTheHideAndEveryWayBack()
     QCOMPARE(f.fake.parking.calls, QStringList{u"release"_s});
     QVERIFY(f.form->isApplicationMinimized());
     QVERIFY(!f.form->isEnding());
+}
+
+void TestWindow::theHotkeysPressIsOfferedOnlyAWindowItBrings_data()
+{
+    QTest::addColumn<bool>("parks");
+    QTest::addColumn<QString>("hotkey");
+    QTest::addColumn<bool>("openOnHotkey");
+    QTest::addColumn<bool>("offered");
+    // clang-format off
+    QTest::newRow("parked, hotkey")                   << true  << u"grabbed"_s << true  << true;
+    QTest::newRow("parked, Open on hotkey off")       << true  << u"grabbed"_s << false << false;
+    QTest::newRow("parked, refused hotkey")           << true  << u"refused"_s << true  << false;
+    QTest::newRow("parked, no hotkey")                << true  << u"none"_s    << true  << false;
+    // Shown again by Qt's own show.
+    QTest::newRow("withdrawn, hotkey")                << false << u"grabbed"_s << true  << false;
+    // clang-format on
+}
+
+// The hotkey's press puts the parked window back itself only where the
+// hotkey brings it; never a window on the screen, nor one the hotkey leaves.
+void TestWindow::theHotkeysPressIsOfferedOnlyAWindowItBrings()
+{
+    QFETCH(bool, parks);
+    QFETCH(QString, hotkey);
+    QFETCH(bool, openOnHotkey);
+    QFETCH(bool, offered);
+    Fixture f;
+    f.fake.parking.available = parks;
+    f.options(true, true, false);
+    f.reach(true, hotkey);
+    f.form->AllowHotKeySwitch->setChecked(openOnHotkey);
+    f.form->Open1Click();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    QCOMPARE(f.fake.hotkeys.summonWindow, nullptr);
+
+    f.form->close();
+    QVERIFY(f.isHidden());
+    QCOMPARE(f.fake.hotkeys.summonWindow == f.form.get(), offered);
+    if (offered) {
+        // "Open on hotkey" turned off while hidden: the press brings nothing.
+        f.form->AllowHotKeySwitch->setChecked(false);
+        QCOMPARE(f.fake.hotkeys.summonWindow, nullptr);
+        f.form->AllowHotKeySwitch->setChecked(true);
+        QCOMPARE(f.fake.hotkeys.summonWindow, f.form.get());
+    }
+
+    f.form->Open1Click();
+    QVERIFY(!f.form->isApplicationMinimized());
+    QCOMPARE(f.fake.hotkeys.summonWindow, nullptr);
 }
 
 void TestWindow::deactivateWhileHiddenChangesNothingVisible()
