@@ -281,6 +281,11 @@ private Q_SLOTS:
                 // next burst meets a window hidden by Esc.
                 QVERIFY(x.waitUntil(
                     [&] { return windowsTitledTavolin(x, tavolin.pid()).isEmpty(); }, 5000));
+                // JWM leaves the focus on nothing for a moment when the window
+                // goes, and a key then reaches no grab at all; the program
+                // gives the root the focus at once. The user's next press
+                // comes after that.
+                QVERIFY(x.waitUntil([&] { return x.inputFocus() != 0; }, 5000));
                 QVERIFY(pressCtrlAlt(x, x.keycodeFor(QStringLiteral("q"))));
                 const Window window = tavolin.waitForMainWindow();
                 QVERIFY(window != 0);
