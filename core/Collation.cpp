@@ -105,11 +105,6 @@ void appendTableKey(QByteArray &key, const QString &text)
     key.append('\0');
 }
 
-int compareBytes(const QByteArray &a, const QByteArray &b)
-{
-    return a.compare(b);
-}
-
 bool weighsLess(QChar c)
 {
     return c == QLatin1Char('-') || c == QLatin1Char('\'');
@@ -205,7 +200,7 @@ int Collation::SortKey::compare(const SortKey &other) const
 {
     Q_ASSERT(bool(m_word) == bool(other.m_word));
     if (!m_word)
-        return compareBytes(m_table, other.m_table);
+        return m_table.compare(other.m_table);
     const int r = m_word->compare(*other.m_word);
     // Without hyphens and apostrophes on either side the word is the whole text.
     if (r != 0 || (!m_light && !other.m_light))
@@ -229,6 +224,6 @@ int Collation::PlainKey::compare(const PlainKey &other) const
 {
     Q_ASSERT(bool(m_key) == bool(other.m_key));
     if (!m_key)
-        return compareBytes(m_table, other.m_table);
+        return m_table.compare(other.m_table);
     return m_key->compare(*other.m_key);
 }
